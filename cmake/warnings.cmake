@@ -1,0 +1,19 @@
+# One place for the project's compiler flags; every target calls telmi_target_defaults.
+add_library(telmi_warnings INTERFACE)
+target_compile_options(telmi_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+  -Wunused -Woverloaded-virtual -Wconversion -Wsign-conversion -Wnull-dereference
+  -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+if(TELMI_WERROR)
+  target_compile_options(telmi_warnings INTERFACE -Werror)
+endif()
+
+add_library(telmi_sanitize INTERFACE)
+if(TELMI_SANITIZE)
+  target_compile_options(telmi_sanitize INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(telmi_sanitize INTERFACE -fsanitize=address,undefined)
+endif()
+
+function(telmi_target_defaults target)
+  target_link_libraries(${target} PRIVATE telmi_warnings telmi_sanitize)
+endfunction()
