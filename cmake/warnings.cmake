@@ -11,10 +11,6 @@ endif()
 add_library(telmi_sanitize INTERFACE)
 if(TELMI_SANITIZE)
   target_compile_options(telmi_sanitize INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    # libstdc++ 12 offers <expected> only for a newer concepts level than clang 14 reports;
-    # telmi/expected.h covers it, so the fuzz build needs no other switch.
-  endif()
   target_link_options(telmi_sanitize INTERFACE -fsanitize=address,undefined)
 endif()
 
