@@ -1,0 +1,1 @@
+// The shell's page API; filled in by the shell.

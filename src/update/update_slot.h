@@ -1,0 +1,23 @@
+// The updater's state, one per process, registered empty by app_setup.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace telmi {
+
+struct UpdateSlot {
+  struct Fields {
+    std::optional<std::string> file;  // full path of the installer being received
+    std::uint64_t total = 0;          // announced size, 0 when none was given
+    std::uint64_t received = 0;       // bytes appended since the last begin
+  };
+  std::mutex mutex;
+  Fields fields;
+  // Set when a holder of the mutex left through an exception: the slot must not be used.
+  bool broken = false;
+};
+
+}  // namespace telmi
