@@ -11,6 +11,7 @@
 
 #include "config/local_content.h"
 #include "config/permissions.h"
+#include "telmi/expected.h"
 
 namespace config {
 
@@ -37,9 +38,13 @@ struct BuildSettings {
 
 struct SemanticVersion {
   std::uint64_t major = 0, minor = 0, patch = 0;
-  std::string pre, build;
+  std::string pre, build;  // without their '-' and '+'
   std::string to_string() const;
+  friend bool operator==(const SemanticVersion&, const SemanticVersion&) = default;
 };
+
+// Semantic Versioning 2.0.0: MAJOR.MINOR.PATCH[-PRE][+BUILD], numbers without leading zeros.
+telmi::expected<SemanticVersion, std::string> parse_semantic_version(std::string_view text);
 
 struct PackageDetails {
   std::string name;                 // "Telmi-marovi"
@@ -49,7 +54,7 @@ struct PackageDetails {
   std::string package_name;         // "telmi_marovi"
 };
 
-// 32 x 32 RGBA, rows top to bottom.
+// 32 x 32 RGBA, 8 bits each, rows top to bottom and pixels left to right.
 struct Icon {
   static constexpr int kWidth = 32;
   static constexpr int kHeight = 32;
