@@ -3,6 +3,7 @@
 // on a worker once the job is done; no worker ever waits for a job.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,10 +14,20 @@ namespace shell {
 
 class TaskRuntime {
  public:
-  // The process-wide runtime, created on first use.
+  struct Sizes {
+    std::size_t workers = 0;        // 0: from the processor count, between 2 and 4
+    std::size_t max_blocking = 64;  // threads for blocking work, started as jobs need them
+  };
+
+  // The process-wide runtime, created on first use and never destroyed.
   static TaskRuntime& get();
 
-  // Runs task on a worker thread; nobody keeps a handle to it.
+  // A runtime of its own, for tests and tools; the application uses get(). Destroying it shuts
+  // it down; its threads finish what they hold on their own and never make the destructor wait.
+  explicit TaskRuntime(Sizes sizes);
+
+  // Runs task on a worker thread; nobody keeps a handle to it. After shutdown the task is
+  // dropped without running.
   void spawn(std::function<void()> task);
 
   // Runs job on the pool for blocking work, then then_fn on a worker with the result, or with
@@ -31,7 +42,9 @@ class TaskRuntime {
         });
   }
 
-  // Stops taking work; queued blocking jobs are dropped and their continuations see nullopt.
+  // Stops taking work; queued blocking jobs are dropped and their continuations see nullopt,
+  // as do jobs handed in later. Jobs already running finish and deliver. Continuations still
+  // run on the workers.
   void shutdown();
 
   TaskRuntime(const TaskRuntime&) = delete;
@@ -41,7 +54,6 @@ class TaskRuntime {
   struct Impl;
 
  private:
-  TaskRuntime();
   void submit_blocking(std::function<void()> job, std::function<void(bool delivered)> then_fn);
   std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,49 @@
+#include <variant>
+
+#include "arg_reader.h"
+#include "shell/request.h"
+
+namespace shell::args {
+
+namespace {
+
+argread::ArgSource source_of(const Request& r) {
+  return {r.command, std::get_if<Json>(&r.body)};
+}
+
+constexpr std::string_view kNoCallingWindow = "the calling webview is not the webview of an open window";
+
+}  // namespace
+
+telmi::expected<std::string, std::string> required_text(const Request& r, std::string_view key) {
+  return argread::required_text(source_of(r), key);
+}
+
+telmi::expected<std::optional<std::string>, std::string> optional_text(const Request& r, std::string_view key) {
+  return argread::optional_text(source_of(r), key);
+}
+
+telmi::expected<std::optional<double>, std::string> optional_number(const Request& r, std::string_view key) {
+  return argread::optional_number(source_of(r), key);
+}
+
+telmi::expected<std::optional<float>, std::string> optional_float(const Request& r, std::string_view key) {
+  return argread::optional_float(source_of(r), key);
+}
+
+telmi::expected<std::optional<std::uint64_t>, std::string> optional_u64(const Request& r, std::string_view key) {
+  return argread::optional_u64(source_of(r), key);
+}
+
+telmi::expected<WindowRef, std::string> calling_window(const Request& r) {
+  // Every window holds exactly one webview and both handles share the window's core, so the
+  // webview is a window's single webview exactly while that core is alive.
+  if (r.webview.core().expired() || !r.webview.alive()) return telmi::unexpected(std::string(kNoCallingWindow));
+  return WindowRef{r.webview.core()};
+}
+
+std::string argument_error(std::string_view command, std::string_view key, std::string_view reason) {
+  return argread::argument_error(command, key, reason);
+}
+
+}  // namespace shell::args
