@@ -1,0 +1,57 @@
+# The application itself: a static library of its sources, so the tests link the same code,
+# and the executable telmi-marovi.
+pkg_check_modules(APP_ICU REQUIRED IMPORTED_TARGET icu-uc)
+pkg_check_modules(APP_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+
+set(telmi_app_shell_target "")
+foreach(candidate telmi_shell shell)
+  if(TARGET ${candidate} AND NOT telmi_app_shell_target)
+    set(telmi_app_shell_target ${candidate})
+  endif()
+endforeach()
+
+if(NOT telmi_app_shell_target OR NOT TARGET shared_signin)
+  message(STATUS "telmi-marovi: waiting for the shell and the sign-in library")
+  return()
+endif()
+
+add_library(telmi_app STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/startup/boot_language.cc
+  ${CMAKE_CURRENT_LIST_DIR}/startup/command_line.cc
+  ${CMAKE_CURRENT_LIST_DIR}/startup/context_thread.cc
+  ${CMAKE_CURRENT_LIST_DIR}/startup/environment.cc
+  ${CMAKE_CURRENT_LIST_DIR}/startup/localized_title.cc
+  ${CMAKE_CURRENT_LIST_DIR}/startup/os_error.cc
+  ${CMAKE_CURRENT_LIST_DIR}/startup/panel_address.cc
+  ${CMAKE_CURRENT_LIST_DIR}/startup/shared_signin_switch.cc
+  ${CMAKE_CURRENT_LIST_DIR}/startup/start_address.cc
+  ${CMAKE_CURRENT_LIST_DIR}/startup/unicode_text.cc
+  ${CMAKE_CURRENT_LIST_DIR}/setup/app_setup.cc
+  ${CMAKE_CURRENT_LIST_DIR}/setup/init_script.cc
+  ${CMAKE_CURRENT_LIST_DIR}/setup/script_literal.cc
+  ${CMAKE_CURRENT_LIST_DIR}/setup/webview_policy.cc
+  ${CMAKE_CURRENT_LIST_DIR}/dispatch/dispatch.cc
+  ${CMAKE_CURRENT_LIST_DIR}/commands/open_app_window.cc
+  ${CMAKE_CURRENT_LIST_DIR}/commands/open_window.cc
+  ${CMAKE_CURRENT_LIST_DIR}/commands/own_page.cc
+  ${CMAKE_CURRENT_LIST_DIR}/commands/window_ctl.cc
+  ${CMAKE_CURRENT_LIST_DIR}/commands/window_rules.cc)
+target_include_directories(telmi_app PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(telmi_app
+  PUBLIC ${telmi_app_shell_target} telmi_config weburl shared_signin telmi_common
+  PRIVATE telmi_settings PkgConfig::APP_ICU PkgConfig::APP_WEBKIT Threads::Threads)
+
+# Pieces written alongside: each joins once its library exists, and until then its commands
+# are answered as unknown.
+foreach(piece tts update bridge signin)
+  if(TARGET telmi_${piece})
+    string(TOUPPER ${piece} upper)
+    target_link_libraries(telmi_app PUBLIC telmi_${piece})
+    target_compile_definitions(telmi_app PRIVATE TELMI_HAVE_${upper}=1)
+  endif()
+endforeach()
+telmi_target_defaults(telmi_app)
+
+add_executable(telmi-marovi ${CMAKE_CURRENT_LIST_DIR}/main.cc)
+target_link_libraries(telmi-marovi PRIVATE telmi_app)
+telmi_target_defaults(telmi-marovi)
