@@ -90,7 +90,7 @@ class AdmittedGrants {
   const CommandGrant* const* begin() const noexcept { return data(); }
   const CommandGrant* const* end() const noexcept { return data() + size_; }
   explicit operator bool() const noexcept { return size_ != 0; }
-  operator std::vector<const CommandGrant*>() const { return {begin(), end()}; }  // NOLINT
+  operator std::vector<const CommandGrant*>() const { return {begin(), end()}; }
 
   void push_back(const CommandGrant* grant);
 
