@@ -29,7 +29,7 @@ TEST(RequestArgs, NoCallingWindowWithoutALiveWebview) {
   const auto request = request_with("telmi_gate_open", shell::Json::object());
   const auto window = shell::args::calling_window(request);
   ASSERT_FALSE(window);
-  EXPECT_EQ(window.error(), "the calling webview is not the webview of an open window");
+  EXPECT_EQ(window.error(), "the window no longer exists");
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base_dirs.h"
 #include "path_ops.h"
+#include "scoped_env.h"
 
 namespace {
 
@@ -114,42 +113,16 @@ TEST(BaseDirs, DirectoryByNameOrNumber) {
             "invalid type: boolean `true`, expected a directory name or number");
 }
 
-// Sets environment variables for one test and puts the old values back.
-class Environment : public ::testing::Test {
- protected:
-  void set(const char* name, const char* value) {
-    if (!saved_.count(name)) {
-      const char* old = std::getenv(name);
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+using Environment = shell_test::ScopedEnvironment;
 
 TEST_F(Environment, BaseDirectoriesFollowTheXdgVariables) {
   using basedirs::Directory;
-  set("HOME", "/home/tester");
-  set("XDG_DATA_HOME", "/xdg/data/");
-  set("XDG_CONFIG_HOME", "relative/ignored");
-  set("XDG_CACHE_HOME", nullptr);
-  set("XDG_RUNTIME_DIR", "/run/user/1000");
-  set("TMPDIR", nullptr);
+  set_env("HOME", "/home/tester");
+  set_env("XDG_DATA_HOME", "/xdg/data/");
+  set_env("XDG_CONFIG_HOME", "relative/ignored");
+  set_env("XDG_CACHE_HOME", nullptr);
+  set_env("XDG_RUNTIME_DIR", "/run/user/1000");
+  set_env("TMPDIR", nullptr);
   const std::string id = "io.telmi.desktop.marovi";
   const std::pair<Directory, const char*> cases[] = {
       {Directory::Home, "/home/tester"},
@@ -174,9 +147,9 @@ TEST_F(Environment, BaseDirectoriesFollowTheXdgVariables) {
 
 TEST_F(Environment, MissingOrUnsafeDirectoriesAreErrors) {
   using basedirs::Directory;
-  set("XDG_RUNTIME_DIR", nullptr);
+  set_env("XDG_RUNTIME_DIR", nullptr);
   EXPECT_EQ(basedirs::locate(Directory::Runtime, "id").error(), "the runtime directory is not known");
-  set("XDG_RUNTIME_DIR", "run/relative");
+  set_env("XDG_RUNTIME_DIR", "run/relative");
   EXPECT_FALSE(basedirs::locate(Directory::Runtime, "id"));
   for (const char* identifier : {"", "..", "a/b", "."}) {
     SCOPED_TRACE(identifier);

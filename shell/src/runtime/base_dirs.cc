@@ -51,13 +51,6 @@ std::optional<std::string> absolute_env(const char* name) {
   return std::string(value);
 }
 
-// A directory as a base for others: normalized, without a trailing separator.
-std::string clean_directory(std::string_view path) {
-  std::string out = pathops::normalize(path);
-  if (out.size() > 1 && out.back() == '/') out.pop_back();
-  return out;
-}
-
 std::optional<std::string> home() {
   if (auto from_env = absolute_env("HOME")) return from_env;
   const char* from_passwd = g_get_home_dir();
@@ -66,7 +59,7 @@ std::optional<std::string> home() {
 }
 
 telmi::expected<std::string, std::string> xdg_base(const char* variable, std::string_view under_home) {
-  if (auto from_env = absolute_env(variable)) return clean_directory(*from_env);
+  if (auto from_env = absolute_env(variable)) return pathops::normalize_directory(*from_env);
   auto home_dir = home();
   if (!home_dir) return telmi::unexpected(std::string("the home directory is not known"));
   return pathops::join({*home_dir, std::string(under_home)});
@@ -77,7 +70,7 @@ telmi::expected<std::string, std::string> user_dir(GUserDirectory which, Directo
   if (path == nullptr || path[0] != '/') {
     return telmi::unexpected("the " + std::string(name_of(directory)) + " directory is not configured");
   }
-  return clean_directory(path);
+  return pathops::normalize_directory(path);
 }
 
 telmi::expected<std::string, std::string> under(telmi::expected<std::string, std::string> base,
@@ -128,12 +121,12 @@ telmi::expected<std::string, std::string> locate(Directory directory, std::strin
     case Directory::Home: {
       auto home_dir = home();
       if (!home_dir) return telmi::unexpected(std::string("the home directory is not known"));
-      return clean_directory(*home_dir);
+      return pathops::normalize_directory(*home_dir);
     }
     case Directory::Data: return xdg_base("XDG_DATA_HOME", ".local/share");
     case Directory::Config: return xdg_base("XDG_CONFIG_HOME", ".config");
     case Directory::Cache: return xdg_base("XDG_CACHE_HOME", ".cache");
-    case Directory::Temp: return clean_directory(absolute_env("TMPDIR").value_or("/tmp"));
+    case Directory::Temp: return pathops::normalize_directory(absolute_env("TMPDIR").value_or("/tmp"));
     case Directory::Desktop: return user_dir(G_USER_DIRECTORY_DESKTOP, directory);
     case Directory::Document: return user_dir(G_USER_DIRECTORY_DOCUMENTS, directory);
     case Directory::Download: return user_dir(G_USER_DIRECTORY_DOWNLOAD, directory);
@@ -141,7 +134,7 @@ telmi::expected<std::string, std::string> locate(Directory directory, std::strin
     case Directory::Video: return user_dir(G_USER_DIRECTORY_VIDEOS, directory);
     case Directory::Audio: return user_dir(G_USER_DIRECTORY_MUSIC, directory);
     case Directory::Runtime: {
-      if (auto runtime = absolute_env("XDG_RUNTIME_DIR")) return clean_directory(*runtime);
+      if (auto runtime = absolute_env("XDG_RUNTIME_DIR")) return pathops::normalize_directory(*runtime);
       return telmi::unexpected(std::string("the runtime directory is not known"));
     }
     case Directory::AppData:

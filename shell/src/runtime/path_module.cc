@@ -1,13 +1,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "arg_reader.h"
 #include "base_dirs.h"
+#include "ipc/os_error.h"
 #include "path_ops.h"
 #include "shell/core_module.h"
 
@@ -17,15 +17,11 @@ namespace {
 
 using argread::ArgSource;
 
-std::string os_error_text(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
-}
-
 telmi::expected<std::string, std::string> current_directory() {
   std::vector<char> buffer(256);
   for (;;) {
     if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
-    if (errno != ERANGE) return telmi::unexpected(os_error_text(errno));
+    if (errno != ERANGE) return telmi::unexpected(ipc::os_error_text(errno));
     buffer.resize(buffer.size() * 2);
   }
 }

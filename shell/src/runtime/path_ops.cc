@@ -54,6 +54,12 @@ std::string normalize(std::string_view path) {
   return out;
 }
 
+std::string normalize_directory(std::string_view path) {
+  std::string out = normalize(path);
+  if (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
 std::string join(const std::vector<std::string>& parts) {
   std::string joined;
   for (const auto& part : parts) {
@@ -73,9 +79,7 @@ std::string resolve(const std::vector<std::string>& parts, std::string_view cwd)
     absolute = is_absolute(*part);
   }
   if (!absolute) combined = combined.empty() ? std::string(cwd) : std::string(cwd) + "/" + combined;
-  std::string out = normalize(combined);
-  if (out.size() > 1 && out.back() == '/') out.pop_back();
-  return out;
+  return normalize_directory(combined);
 }
 
 std::string dirname(std::string_view path) {

@@ -12,6 +12,8 @@ namespace shell::pathops {
 // "." and empty segments dropped, ".." folded into its parent (above the root it vanishes, in a
 // relative path it stays); a trailing '/' is kept; "" gives ".".
 std::string normalize(std::string_view path);
+// normalize() without a trailing '/' (but "/" itself stays): the form of a directory to build on.
+std::string normalize_directory(std::string_view path);
 // The non-empty parts joined with '/' and normalized; no part at all gives ".".
 std::string join(const std::vector<std::string>& parts);
 // The parts taken from the right until one is absolute, in front of `cwd` when none is, then

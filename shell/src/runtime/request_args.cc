@@ -2,6 +2,7 @@
 
 #include "arg_reader.h"
 #include "shell/request.h"
+#include "window_core.h"
 
 namespace shell::args {
 
@@ -10,8 +11,6 @@ namespace {
 argread::ArgSource source_of(const Request& r) {
   return {r.command, std::get_if<Json>(&r.body)};
 }
-
-constexpr std::string_view kNoCallingWindow = "the calling webview is not the webview of an open window";
 
 }  // namespace
 
@@ -38,7 +37,8 @@ telmi::expected<std::optional<std::uint64_t>, std::string> optional_u64(const Re
 telmi::expected<WindowRef, std::string> calling_window(const Request& r) {
   // Every window holds exactly one webview and both handles share the window's core, so the
   // webview is a window's single webview exactly while that core is alive.
-  if (r.webview.core().expired() || !r.webview.alive()) return telmi::unexpected(std::string(kNoCallingWindow));
+  const auto core = r.webview.core().lock();
+  if (!core || !core->alive) return telmi::unexpected(std::string(detail::kWindowGone));
   return WindowRef{r.webview.core()};
 }
 
