@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Runs a command in a desktop session of its own, so that nothing of the machine or of the
+# user's own session is touched:
+#   - a private mount namespace in which the system CA bundle also trusts the test CA
+#     (unshare -m as root, unshare -rm otherwise; no file of the machine changes);
+#   - fresh HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR (0700) and
+#     TELMI_SIGNIN_DIR under one folder;
+#   - a private D-Bus session bus with gnome-keyring's Secret Service, unlocked;
+#   - Xvfb (or the caller's display with E2E_USE_DISPLAY=1) with openbox as window manager;
+#   - the proxy variables pointing at the test platform, and tests/e2e/stubs first on PATH.
+#
+#   E2E_CA=ca.pem E2E_PROXY=127.0.0.1:PORT [E2E_DIR=folder] tests/e2e/session.sh CMD [ARG...]
+#
+# Optional: E2E_SCREEN (default 1920x1080x24), E2E_KEYRING_PASSWORD, E2E_USE_DISPLAY=1.
+# The command's exit status is the session's.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+self="$here/$(basename "${BASH_SOURCE[0]}")"
+
+case "${E2E_SESSION_STAGE:-}" in
+"")
+  : "${E2E_CA:?E2E_CA must name the test CA (PEM)}" "${E2E_PROXY:?E2E_PROXY must be host:port of the test proxy}"
+  [ $# -gt 0 ] || { echo "usage: session.sh CMD [ARG...]" >&2; exit 2; }
+  system_bundle=/etc/ssl/certs/ca-certificates.crt
+  [ -f "$system_bundle" ] || { echo "session.sh: $system_bundle is missing (install ca-certificates)" >&2; exit 2; }
+  E2E_DIR=${E2E_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/telmi-session.XXXXXX")}
+  mkdir -p "$E2E_DIR"
+  E2E_DIR=$(cd "$E2E_DIR" && pwd)
+  cat "$system_bundle" "$E2E_CA" > "$E2E_DIR/ca-bundle.crt"
+  export E2E_DIR E2E_SESSION_STAGE=namespace
+  if [ "$(id -u)" -eq 0 ]; then
+    exec unshare --mount --propagation private "$self" "$@"
+  fi
+  exec unshare --map-root-user --mount --propagation private "$self" "$@"
+  ;;
+namespace)
+  mount --bind "$E2E_DIR/ca-bundle.crt" /etc/ssl/certs/ca-certificates.crt
+  for d in home data config cache runtime signin; do mkdir -p "$E2E_DIR/$d"; done
+  chmod 0700 "$E2E_DIR/runtime"
+  export HOME="$E2E_DIR/home" XDG_DATA_HOME="$E2E_DIR/data" XDG_CONFIG_HOME="$E2E_DIR/config" \
+         XDG_CACHE_HOME="$E2E_DIR/cache" XDG_RUNTIME_DIR="$E2E_DIR/runtime" \
+         TELMI_SIGNIN_DIR="$E2E_DIR/signin"
+  # Nothing of the caller's own desktop session may leak in.
+  unset DBUS_SESSION_BUS_ADDRESS GNOME_KEYRING_CONTROL SSH_AUTH_SOCK WAYLAND_DISPLAY SESSION_MANAGER \
+        XDG_SESSION_ID XDG_SESSION_TYPE XDG_CURRENT_DESKTOP
+  export E2E_SESSION_STAGE=bus
+  exec dbus-run-session -- "$self" "$@"
+  ;;
+bus) ;;
+*) echo "session.sh: unknown stage $E2E_SESSION_STAGE" >&2; exit 2 ;;
+esac
+unset E2E_SESSION_STAGE
+
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+# gnome-keyring daemonizes itself; its pid comes from the bus so that exactly it is ended.
+printf '%s' "${E2E_KEYRING_PASSWORD:-e2e-keyring-password}" |
+  gnome-keyring-daemon --unlock --components=secrets >"$E2E_DIR/keyring.env" 2>"$E2E_DIR/keyring.log" || true
+bus_call() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method "org.freedesktop.DBus.$1" org.freedesktop.secrets 2>/dev/null
+}
+for _ in $(seq 100); do
+  bus_call NameHasOwner | grep -q true && break
+  sleep 0.05
+done
+keyring_pid=$(bus_call GetConnectionUnixProcessID | tr -dc '0-9 ' | awk '{print $1}')
+[ -n "$keyring_pid" ] && pids+=("$keyring_pid") || echo "session.sh: no Secret Service on the session bus" >&2
+
+if [ "${E2E_USE_DISPLAY:-}" = 1 ]; then
+  : "${DISPLAY:?E2E_USE_DISPLAY=1 needs DISPLAY}"
+else
+  dfile="$E2E_DIR/display"
+  : > "$dfile"
+  Xvfb -displayfd 5 -screen 0 "${E2E_SCREEN:-1920x1080x24}" -nolisten tcp 5>"$dfile" \
+    >"$E2E_DIR/xvfb.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 200); do [ -s "$dfile" ] && break; sleep 0.05; done
+  [ -s "$dfile" ] || { echo "session.sh: Xvfb did not start, see $E2E_DIR/xvfb.log" >&2; exit 3; }
+  export DISPLAY=":$(tr -dc '0-9' < "$dfile")"
+  unset XAUTHORITY
+  openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
+  pids+=($!)
+  # Windows mapped before the window manager runs would never be managed (nor maximized).
+  for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+fi
+
+export https_proxy="http://$E2E_PROXY" http_proxy="http://$E2E_PROXY" \
+       HTTPS_PROXY="http://$E2E_PROXY" HTTP_PROXY="http://$E2E_PROXY" no_proxy="" NO_PROXY=""
+export PATH="$here/stubs:$PATH" E2E_SPD_LOG="$E2E_DIR/spd-say.jsonl"
+# No accessibility bus: it would only start helpers of its own in every session.
+export NO_AT_BRIDGE=1
+
+set +e
+"$@"
+rc=$?
+exit $rc
