@@ -5,8 +5,10 @@
 // userinfo before a host, a host replaced in the file states, a path shortened) only ever touch
 // the component at the end of the buffer, so they become a truncate and append.
 #include <cstddef>
+#include <optional>
 #include <string>
 
+#include "canonicalize.h"
 #include "code_points.h"
 #include "host.h"
 #include "weburl/url.h"
@@ -60,6 +62,11 @@ bool is_double_dot_segment(std::string_view s) noexcept {
 class BasicUrlParser {
  public:
   BasicUrlParser(std::string_view input, const Url* base) : input_(input), base_(base) {}
+  // With a URL and a state override, as the setters and URL Pattern's canonicalization run it.
+  BasicUrlParser(std::string_view input, Url url, State state_override)
+      : input_(input), base_(nullptr), url_(std::move(url)), state_override_(state_override) {
+    is_file_ = url_.scheme() == "file";
+  }
 
   telmi::expected<Url, ParseError> run();
 
@@ -105,6 +112,7 @@ class BasicUrlParser {
   std::ptrdiff_t buffer_start_ = 0;
   std::size_t segment_start_ = std::string::npos;
   bool is_file_ = false;
+  std::optional<State> state_override_;
 };
 
 void BasicUrlParser::set_scheme_end(std::size_t scheme_end) {
@@ -257,8 +265,10 @@ void BasicUrlParser::finish() {
 telmi::expected<Url, ParseError> BasicUrlParser::run() {
   // (1) If url is not given: set url to a new URL; remove leading and trailing C0 control or
   //     space from input; (2-3) remove all ASCII tab or newline from input.
-  while (!input_.empty() && is_c0_control_or_space(static_cast<unsigned char>(input_.front()))) input_.remove_prefix(1);
-  while (!input_.empty() && is_c0_control_or_space(static_cast<unsigned char>(input_.back()))) input_.remove_suffix(1);
+  if (!state_override_) {
+    while (!input_.empty() && is_c0_control_or_space(static_cast<unsigned char>(input_.front()))) input_.remove_prefix(1);
+    while (!input_.empty() && is_c0_control_or_space(static_cast<unsigned char>(input_.back()))) input_.remove_suffix(1);
+  }
   std::string cleaned;
   if (input_.find_first_of("\t\n\r") != std::string_view::npos) {
     cleaned.reserve(input_.size());
@@ -271,7 +281,8 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
 
   // 4. Let state be scheme start state. 6-8. Let buffer be the empty string; let atSignSeen,
   //    insideBrackets, and passwordTokenSeen be false; let pointer be a pointer for input.
-  State state = State::SchemeStart;
+  State state = state_override_.value_or(State::SchemeStart);
+  const bool has_override = state_override_.has_value();
   bool inside_brackets = false;
 
   // 9. Keep running the state machine; after each run, stop at EOF or increase pointer by 1.
@@ -500,6 +511,8 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
           // 2. Otherwise, if c is U+003A (:) and insideBrackets is false:
           // 2.1. If buffer is the empty string, host-missing validation error, return failure.
           if (buffer().empty()) return failure("host-missing");
+          // 2.2. If state override is given and state override is hostname state, then return failure.
+          if (state_override_ == State::Host) return failure("host-invalid-code-point");
           // 2.3-2.5. Let host be the result of host parsing buffer with url is not special; if
           //          host is failure, then return failure. Set url's host to host, buffer to the
           //          empty string, and state to port state.
@@ -514,6 +527,8 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
           // 3.3-3.5. Let host be the result of host parsing buffer; set url's host to host, and
           //          state to path start state.
           if (const char* error = write_host(buffer())) return failure(error);
+          // 3.6. If state override is given, then return.
+          if (has_override) return std::move(url_);
           state = State::PathStart;
           --pointer_;
         } else {
@@ -528,7 +543,7 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
         // 1. If c is an ASCII digit, append c to buffer.
         if (is_ascii_digit(ch)) break;
         // 2. Otherwise, if c is the EOF code point, "/", "?", "#", or url is special and c is "\":
-        if (ch == kEof || ch == '/' || ch == '?' || ch == '#' || (is_special() && ch == '\\')) {
+        if (ch == kEof || ch == '/' || ch == '?' || ch == '#' || (is_special() && ch == '\\') || has_override) {
           // 2.1. If buffer is not the empty string:
           if (!buffer().empty()) {
             // 2.1.1. Let port be the integer value represented by buffer in radix-10.
@@ -546,7 +561,11 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
               out() += std::to_string(port);
               o().port_end = o().pathname_start = static_cast<std::uint32_t>(out().size());
             }
+            // 2.1.5. If state override is given, then return.
+            if (has_override) return std::move(url_);
           }
+          // 2.2. If state override is given, then return failure.
+          if (has_override) return failure("port-invalid");
           // 2.3. Set state to path start state and decrease pointer by 1.
           state = State::PathStart;
           --pointer_;
@@ -673,11 +692,11 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
           //    decrease pointer by 1.
           state = State::Path;
           if (ch != '/' && ch != '\\') --pointer_;
-        } else if (ch == '?') {
+        } else if (!has_override && ch == '?') {
           // 2. Otherwise, if c is U+003F (?), set url's query to the empty string and state to query state.
           begin_query();
           state = State::Query;
-        } else if (ch == '#') {
+        } else if (!has_override && ch == '#') {
           // 3. Otherwise, if c is U+0023 (#), set url's fragment to the empty string and state to
           //    fragment state.
           begin_fragment();
@@ -693,7 +712,7 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
       // https://url.spec.whatwg.org/#path-state
       case State::Path:
         // 1. If c is the EOF code point or "/", url is special and c is "\", or c is "?" or "#":
-        if (ch == kEof || is_slash(ch) || ch == '?' || ch == '#') {
+        if (ch == kEof || is_slash(ch) || (!has_override && (ch == '?' || ch == '#'))) {
           close_segment(ch);
           if (ch == '?') {
             // 1.6. If c is U+003F (?), then set url's query to the empty string and state to query state.
@@ -742,7 +761,7 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
       case State::Query:
         // NOTE: the encoding is always UTF-8, so the buffer may be percent-encoded code point by
         // code point as it is read.
-        if (ch == '#') {
+        if (!has_override && ch == '#') {
           // 3.4. If c is U+0023 (#), then set url's fragment to the empty string and state to fragment state.
           begin_fragment();
           state = State::Fragment;
@@ -763,11 +782,86 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
     if (pointer_ >= size()) break;
   }
   // 10. Return url.
-  finish();
+  if (!has_override) finish();
   return std::move(url_);
 }
 
+// The dummy URL of https://urlpattern.spec.whatwg.org/#create-a-dummy-url, cut off where the
+// component that a state override writes begins, so that the parser appends that component.
+Url dummy_url_up_to_host(std::string_view scheme) {
+  Url url;
+  url.buffer.assign(scheme).append(":");
+  url.offsets.scheme_end = static_cast<std::uint32_t>(scheme.size());
+  url.offsets.special = is_special_scheme(scheme);
+  url.buffer += "//";
+  url.offsets.has_host = true;
+  const auto end = static_cast<std::uint32_t>(url.buffer.size());
+  url.offsets.username_end = url.offsets.host_start = url.offsets.host_end = url.offsets.port_end = end;
+  url.offsets.pathname_start = end;
+  return url;
+}
+
+Url dummy_url_up_to_path() {
+  Url url = dummy_url_up_to_host("https");
+  url.buffer += "dummy.invalid";
+  const auto end = static_cast<std::uint32_t>(url.buffer.size());
+  url.offsets.host_end = url.offsets.port_end = url.offsets.pathname_start = end;
+  return url;
+}
+
 }  // namespace
+
+namespace detail {
+
+std::optional<std::string> canonical_hostname(std::string_view value) {
+  auto url = BasicUrlParser(value, dummy_url_up_to_host("https"), State::Host).run();
+  if (!url) return std::nullopt;
+  return std::string(url->hostname());
+}
+
+std::optional<std::string> canonical_port(std::string_view value, std::string_view scheme) {
+  Url dummy = dummy_url_up_to_host(scheme);
+  dummy.buffer += "dummy.invalid";
+  const auto end = static_cast<std::uint32_t>(dummy.buffer.size());
+  dummy.offsets.host_end = dummy.offsets.port_end = dummy.offsets.pathname_start = end;
+  auto url = BasicUrlParser(value, std::move(dummy), State::Port).run();
+  if (!url) return std::nullopt;
+  return std::string(url->port());
+}
+
+std::string canonical_pathname(std::string_view value) {
+  auto url = BasicUrlParser(value, dummy_url_up_to_path(), State::PathStart).run();
+  return std::string(std::string_view(url->buffer).substr(url->offsets.pathname_start));
+}
+
+std::string canonical_opaque_pathname(std::string_view value) {
+  Url dummy = dummy_url_up_to_path();
+  dummy.offsets.has_opaque_path = true;
+  auto url = BasicUrlParser(value, std::move(dummy), State::OpaquePath).run();
+  const Url::Offsets& o = url->offsets;
+  const std::uint32_t end = o.has_query ? o.search_start : o.has_fragment ? o.hash_start : static_cast<std::uint32_t>(url->buffer.size());
+  return url->buffer.substr(o.pathname_start, end - o.pathname_start);
+}
+
+std::string canonical_search(std::string_view value) {
+  Url dummy = dummy_url_up_to_path();
+  dummy.buffer += "/?";
+  dummy.offsets.search_start = static_cast<std::uint32_t>(dummy.buffer.size() - 1);
+  dummy.offsets.has_query = true;
+  auto url = BasicUrlParser(value, std::move(dummy), State::Query).run();
+  return url->buffer.substr(url->offsets.search_start + 1);
+}
+
+std::string canonical_hash(std::string_view value) {
+  Url dummy = dummy_url_up_to_path();
+  dummy.buffer += "/#";
+  dummy.offsets.search_start = dummy.offsets.hash_start = static_cast<std::uint32_t>(dummy.buffer.size() - 1);
+  dummy.offsets.has_fragment = true;
+  auto url = BasicUrlParser(value, std::move(dummy), State::Fragment).run();
+  return url->buffer.substr(url->offsets.hash_start + 1);
+}
+
+}  // namespace detail
 
 telmi::expected<Url, ParseError> parse(std::string_view input, const Url* base) {
   return BasicUrlParser(input, base).run();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "telmi/expected.h"
@@ -38,15 +39,17 @@ struct ComponentResult {
 
 // https://urlpattern.spec.whatwg.org/#dictdef-urlpatternresult
 struct UrlPatternResult {
-  std::vector<std::string> inputs;  // as given (string form), for the conformance data
+  // The inputs as given: the URL string and its base string, or the dictionary.
+  std::vector<std::variant<std::string, UrlPatternInit>> inputs;
   ComponentResult protocol, username, password, hostname, port, pathname, search, hash;
 };
 
-// What a test/exec takes: a URL string with an optional base string, or an init dictionary.
+// What a test/exec takes: a URL string with an optional base string, or an init dictionary
+// (url unset; an unset init is the empty dictionary). A base string with a dictionary is an error.
 struct PatternInput {
-  std::optional<std::string> url;            // string form
+  std::optional<std::string> url;
   std::optional<std::string> base_url;
-  std::optional<UrlPatternInit> init;        // dictionary form (url unset)
+  std::optional<UrlPatternInit> init;
 };
 
 class UrlPattern {
