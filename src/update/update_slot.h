@@ -18,6 +18,21 @@ struct UpdateSlot {
   Fields fields;
   // Set when a holder of the mutex left through an exception: the slot must not be used.
   bool broken = false;
+
+  // Runs fn(fields) holding the mutex. False, without running fn, when the slot is broken; an
+  // exception leaving fn breaks the slot on its way out.
+  template <class Fn>
+  [[nodiscard]] bool locked(Fn&& fn) {
+    std::lock_guard lock(mutex);
+    if (broken) return false;
+    try {
+      fn(fields);
+    } catch (...) {
+      broken = true;
+      throw;
+    }
+    return true;
+  }
 };
 
 }  // namespace telmi
