@@ -3,8 +3,8 @@
 # user's own session is touched:
 #   - a private mount namespace in which the system CA bundle also trusts the test CA
 #     (unshare -m as root, unshare -rm otherwise; no file of the machine changes);
-#   - fresh HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR (0700) and
-#     TELMI_SIGNIN_DIR under one folder;
+#   - fresh HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and TELMI_SIGNIN_DIR under one
+#     folder (E2E_DIR), and a fresh XDG_RUNTIME_DIR (0700) under /tmp;
 #   - a private D-Bus session bus with gnome-keyring's Secret Service, unlocked;
 #   - Xvfb (or the caller's display with E2E_USE_DISPLAY=1) with openbox as window manager;
 #   - the proxy variables pointing at the test platform, and tests/e2e/stubs first on PATH.
@@ -35,10 +35,14 @@ case "${E2E_SESSION_STAGE:-}" in
   ;;
 namespace)
   mount --bind "$E2E_DIR/ca-bundle.crt" /etc/ssl/certs/ca-certificates.crt
-  for d in home data config cache runtime signin; do mkdir -p "$E2E_DIR/$d"; done
-  chmod 0700 "$E2E_DIR/runtime"
+  for d in home data config cache signin; do mkdir -p "$E2E_DIR/$d"; done
+  # Sockets live in the runtime folder, and a socket path has room for 107 bytes only: a
+  # short folder of its own under /tmp, named in E2E_DIR/runtime-dir.
+  runtime=$(mktemp -d /tmp/telmi-rt.XXXXXX)
+  chmod 0700 "$runtime"
+  echo "$runtime" > "$E2E_DIR/runtime-dir"
   export HOME="$E2E_DIR/home" XDG_DATA_HOME="$E2E_DIR/data" XDG_CONFIG_HOME="$E2E_DIR/config" \
-         XDG_CACHE_HOME="$E2E_DIR/cache" XDG_RUNTIME_DIR="$E2E_DIR/runtime" \
+         XDG_CACHE_HOME="$E2E_DIR/cache" XDG_RUNTIME_DIR="$runtime" \
          TELMI_SIGNIN_DIR="$E2E_DIR/signin"
   # Nothing of the caller's own desktop session may leak in.
   unset DBUS_SESSION_BUS_ADDRESS GNOME_KEYRING_CONTROL SSH_AUTH_SOCK WAYLAND_DISPLAY SESSION_MANAGER \
@@ -55,6 +59,7 @@ pids=()
 cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  case "$XDG_RUNTIME_DIR" in /tmp/telmi-rt.*) rm -rf "$XDG_RUNTIME_DIR" ;; esac
 }
 trap cleanup EXIT
 
@@ -69,7 +74,7 @@ for _ in $(seq 100); do
   bus_call NameHasOwner | grep -q true && break
   sleep 0.05
 done
-keyring_pid=$(bus_call GetConnectionUnixProcessID | tr -dc '0-9 ' | awk '{print $1}')
+keyring_pid=$(bus_call GetConnectionUnixProcessID | tr -dc '0-9 ' | awk '{print $1}' || true)
 [ -n "$keyring_pid" ] && pids+=("$keyring_pid") || echo "session.sh: no Secret Service on the session bus" >&2
 
 if [ "${E2E_USE_DISPLAY:-}" = 1 ]; then
