@@ -3,6 +3,7 @@
 
 #include "installer_launch.h"
 #include "signing.h"
+#include "telmi/update_publisher_key.h"
 #include "test_files.h"
 #include "update_folder.h"
 
@@ -120,6 +121,22 @@ TEST_F(InstallerStart, DebsGoToXdgOpenWithTheCheckedCopy) {
   EXPECT_EQ(read_file(marker_), folder_ + "/verified/o.DEB");
   EXPECT_EQ(read_file(folder_ + "/verified/o.DEB"), "package bytes");
 }
+
+#ifdef TELMI_SIGN_INSTALLER_TOOL
+// The publisher's tool and the build's key: what the tool signs, this build starts.
+TEST_F(InstallerStart, ThePublishersToolSignsWhatThisBuildStarts) {
+  write_file(dir_ / "plain.AppImage", script_);
+  const std::string signed_path = (std::filesystem::path(folder_) / "Signed.AppImage").string();
+  const auto tool = run_to_end({{TELMI_SIGN_INSTALLER_TOOL, TELMI_TEST_PUBLISHER_PRIVATE_KEY,
+                                 (dir_ / "plain.AppImage").string(), signed_path}});
+  ASSERT_TRUE(tool && tool->succeeded());
+  const auto key = load_public_key(settings::kUpdatePublisherKeyPem);
+  ASSERT_TRUE(key);
+  const auto size = std::filesystem::file_size(signed_path);
+  ASSERT_TRUE(check_and_start_installer(signed_path, size, size, key->get()));
+  EXPECT_TRUE(wait_for_file(marker_));
+}
+#endif
 
 }  // namespace
 }  // namespace telmi::update
