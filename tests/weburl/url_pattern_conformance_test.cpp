@@ -184,9 +184,8 @@ TEST_P(UrlPatternTestData, MatchesAsTheStandardSays) {
   ASSERT_TRUE(tested.has_value()) << tested.error().message;
   ASSERT_TRUE(result.has_value()) << result.error().message;
   EXPECT_EQ(*tested, expected_match.is_object());
-  if (input.url && !input.base_url && expected_match.is_object() == false) {
-    EXPECT_FALSE(pattern->test(*input.url));
-  }
+  // The string form of test() agrees.
+  if (input.url && !input.base_url) EXPECT_EQ(pattern->test(*input.url), expected_match.is_object());
   if (!expected_match.is_object()) {
     EXPECT_FALSE(result->has_value());
     return;

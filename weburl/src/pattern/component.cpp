@@ -5,6 +5,7 @@
 
 #include "../canonicalize.h"
 #include "../code_points.h"
+#include "regexp_syntax.h"
 #include "weburl/url.h"
 
 namespace weburl::pattern {
@@ -42,7 +43,22 @@ telmi::expected<Component, PatternError> Component::compile(std::string_view inp
   if (!parts) return telmi::unexpected(std::move(parts.error()));
   // 2. Let (regular expression string, name list) be the result of running generate a regular
   //    expression and name list given part list and options.
-  RegexAndNames regex = generate_regular_expression_and_name_list(*parts, options);
+  // NOTE: generated from a copy of the parts written for PCRE2: regexp groups in its syntax, and
+  // an optional full wildcard alone as ".+", because ECMAScript rejects an empty iteration of a
+  // quantified group (so "(.*)?" leaves its group undefined where PCRE2 would capture "").
+  std::vector<Part> pcre2_parts = *parts;
+  for (Part& part : pcre2_parts) {
+    if (part.type == PartType::Regexp) {
+      auto translated = ecmascript_to_pcre2(part.value);
+      if (!translated) return telmi::unexpected(std::move(translated.error()));
+      part.value = std::move(*translated);
+    } else if (part.type == PartType::FullWildcard && part.modifier == Modifier::Optional && part.prefix.empty() &&
+               part.suffix.empty()) {
+      part.type = PartType::Regexp;
+      part.value = ".+";
+    }
+  }
+  RegexAndNames regex = generate_regular_expression_and_name_list(pcre2_parts, options);
   // 3-5. Let flags be "vi" when options's ignore case is true, "v" otherwise.
   // NOTE: PCRE2 in UTF mode stands in for ECMAScript's "v" flag: "$" only at the very end, "."
   // stopping at CR and LF, "[^]" matching any code point, \u{...} escapes, unset
