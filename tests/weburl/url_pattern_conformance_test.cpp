@@ -185,7 +185,9 @@ TEST_P(UrlPatternTestData, MatchesAsTheStandardSays) {
   ASSERT_TRUE(result.has_value()) << result.error().message;
   EXPECT_EQ(*tested, expected_match.is_object());
   // The string form of test() agrees.
-  if (input.url && !input.base_url) EXPECT_EQ(pattern->test(*input.url), expected_match.is_object());
+  if (input.url && !input.base_url) {
+    EXPECT_EQ(pattern->test(*input.url), expected_match.is_object());
+  }
   if (!expected_match.is_object()) {
     EXPECT_FALSE(result->has_value());
     return;
