@@ -181,12 +181,11 @@ telmi::expected<HttpReply, NetErrorKind> HttpClient::post_json(std::string_view 
   transfer->handles = handles_.get();
   transfer->request_body = std::move(json_body);
 
-  curl_slist* list = nullptr;
   const auto append = [&](const std::string& line) {
-    curl_slist* extended = curl_slist_append(list, line.c_str());
-    if (!extended) return false;
-    list = extended;
-    transfer->request_headers.reset(list);
+    // The list's head stays the same after the first append; only that one is taken over.
+    curl_slist* head = curl_slist_append(transfer->request_headers.get(), line.c_str());
+    if (!head) return false;
+    if (!transfer->request_headers) transfer->request_headers.reset(head);
     return true;
   };
   // An empty Expect header keeps libcurl from waiting for "100 Continue" on larger bodies.
