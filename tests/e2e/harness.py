@@ -149,6 +149,14 @@ class Platform:
                 and (host is None or e["host"] == host) and (path is None or e["path"] == path)
                 and (method is None or e["method"] == method)]
 
+    def request_mark(self):
+        """The position after the last request so far, for requests(since=...)."""
+        return self.call("/__control/log?since=1000000000")["next"]
+
+    def mark(self):
+        """The position after the last report so far: wait_report(..., since=mark) sees only newer ones."""
+        return self.call("/__control/reports?since=1000000000")["next"]
+
     def reports(self, kind=None, since=0):
         """Findings the pages posted; each is the page's JSON with host, scheme and t_ns added."""
         out = []

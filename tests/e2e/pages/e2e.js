@@ -17,11 +17,9 @@
       user_agent: navigator.userAgent
     };
   }
-  // The shell's page API object, whatever global it ends up under.
+  // The shell's page API object (top frame only).
   function api() {
-    var names = ["__TELMI__", "__TELMI_INTERNALS__", "__TELMI_IPC__"];
-    for (var i = 0; i < names.length; i++) if (window[names[i]]) return window[names[i]];
-    return null;
+    return window.__TELMI__ || null;
   }
   var E2E = {
     globals: globals,
