@@ -27,6 +27,8 @@ struct DirCase {
   std::string expected;
 };
 
+void PrintTo(const DirCase& c, std::ostream* os) { *os << c.name; }
+
 class SigninDir : public testing::TestWithParam<DirCase> {};
 
 TEST_P(SigninDir, ResolvesFromTheEnvironment) {

@@ -19,6 +19,8 @@ struct FormCase {
   std::int64_t updated_at = 0;
 };
 
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
+
 class RecordForms : public testing::TestWithParam<FormCase> {};
 
 TEST_P(RecordForms, ReadsAsRecordOrNone) {
@@ -90,6 +92,8 @@ struct RuleCase {
   std::string token;
   bool accepted;
 };
+
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 
 class RecordRules : public testing::TestWithParam<RuleCase> {};
 
