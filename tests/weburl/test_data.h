@@ -2,8 +2,9 @@
 #pragma once
 
 #include <fstream>
-#include <memory>
 #include <nlohmann/json.hpp>
+
+#include "conformance_json.h"
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -53,19 +54,5 @@ inline nlohmann::json load_test_json(const std::string& name) {
   text << file.rdbuf();
   return nlohmann::json::parse(replace_lone_surrogates(text.str()));
 }
-
-// A copy of the text in a heap buffer of exactly its size, so that the sanitizers see any
-// read past its end.
-class ExactBuffer {
- public:
-  explicit ExactBuffer(std::string_view text) : size_(text.size()), data_(std::make_unique<char[]>(text.size())) {
-    if (size_ != 0) text.copy(data_.get(), size_);
-  }
-  std::string_view view() const noexcept { return {data_.get(), size_}; }
-
- private:
-  std::size_t size_;
-  std::unique_ptr<char[]> data_;
-};
 
 }  // namespace weburl::test

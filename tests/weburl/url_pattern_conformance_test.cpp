@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "conformance_json.h"
 #include "test_data.h"
 #include "weburl/urlpattern.h"
 
@@ -13,88 +14,9 @@ namespace weburl {
 namespace {
 
 using nlohmann::json;
-
-constexpr const char* kComponents[] = {"protocol", "username", "password", "hostname",
-                                       "port",     "pathname", "search",   "hash"};
-
-std::optional<std::string>* member(UrlPatternInit& init, std::string_view name) {
-  if (name == "protocol") return &init.protocol;
-  if (name == "username") return &init.username;
-  if (name == "password") return &init.password;
-  if (name == "hostname") return &init.hostname;
-  if (name == "port") return &init.port;
-  if (name == "pathname") return &init.pathname;
-  if (name == "search") return &init.search;
-  if (name == "hash") return &init.hash;
-  if (name == "baseURL") return &init.base_url;
-  return nullptr;
-}
-
-UrlPatternInit init_of(const json& object) {
-  UrlPatternInit init;
-  for (const auto& [key, value] : object.items()) {
-    if (auto* slot = member(init, key)) *slot = test::ExactBuffer(value.get<std::string>()).view();
-  }
-  return init;
-}
-
-std::string_view pattern_string(const UrlPattern& p, std::string_view name) {
-  if (name == "protocol") return p.protocol();
-  if (name == "username") return p.username();
-  if (name == "password") return p.password();
-  if (name == "hostname") return p.hostname();
-  if (name == "port") return p.port();
-  if (name == "pathname") return p.pathname();
-  if (name == "search") return p.search();
-  return p.hash();
-}
-
-const ComponentResult& component_of(const UrlPatternResult& r, std::string_view name) {
-  if (name == "protocol") return r.protocol;
-  if (name == "username") return r.username;
-  if (name == "password") return r.password;
-  if (name == "hostname") return r.hostname;
-  if (name == "port") return r.port;
-  if (name == "pathname") return r.pathname;
-  if (name == "search") return r.search;
-  return r.hash;
-}
-
-// new URLPattern(...pattern), with the overloads of the constructor.
-telmi::expected<UrlPattern, PatternError> construct(const json& args) {
-  UrlPatternOptions options;
-  const auto read_options = [&](const json& o) { options.ignore_case = o.value("ignoreCase", false); };
-  if (args.empty()) return UrlPattern::create(UrlPatternInit{}, options);
-  const json& input = args[0];
-  std::optional<std::string> base;
-  if (args.size() >= 2) {
-    if (args[1].is_string()) {
-      base = args[1].get<std::string>();
-      if (args.size() >= 3 && args[2].is_object()) read_options(args[2]);
-    } else if (args[1].is_object()) {
-      read_options(args[1]);
-    }
-  }
-  if (input.is_string()) {
-    const test::ExactBuffer text(input.get<std::string>());
-    return UrlPattern::create(text.view(), base ? std::optional<std::string_view>(*base) : std::nullopt, options);
-  }
-  // The dictionary form takes no base URL argument.
-  if (base) return telmi::unexpected(PatternError{"a base URL goes with a constructor string"});
-  return UrlPattern::create(init_of(input), options);
-}
-
-PatternInput input_of(const json& inputs) {
-  PatternInput in;
-  if (inputs.empty()) return in;
-  if (inputs[0].is_string()) {
-    in.url = inputs[0].get<std::string>();
-  } else {
-    in.init = init_of(inputs[0]);
-  }
-  if (inputs.size() >= 2 && inputs[1].is_string()) in.base_url = inputs[1].get<std::string>();
-  return in;
-}
+using test::construct_pattern;
+using test::init_of;
+using test::kPatternComponents;
 
 std::optional<std::string> expected_pattern_string(const json& entry, const std::string& component) {
   const json& pattern = entry["pattern"];
@@ -158,21 +80,21 @@ class UrlPatternTestData : public ::testing::TestWithParam<PatternCase> {};
 TEST_P(UrlPatternTestData, MatchesAsTheStandardSays) {
   const json& entry = GetParam().data;
   SCOPED_TRACE("pattern: " + entry["pattern"].dump() + "  inputs: " + entry.value("inputs", json::array()).dump());
-  auto pattern = construct(entry["pattern"]);
+  auto pattern = construct_pattern(entry["pattern"]);
   if (entry.contains("expected_obj") && entry["expected_obj"] == "error") {
     EXPECT_FALSE(pattern.has_value()) << "the pattern compiles";
     return;
   }
   ASSERT_TRUE(pattern.has_value()) << pattern.error().message;
 
-  for (const char* component : kComponents) {
+  for (const char* component : kPatternComponents) {
     const auto expected = expected_pattern_string(entry, component);
     ASSERT_TRUE(expected.has_value());
-    EXPECT_EQ(pattern_string(*pattern, component), *expected) << "component " << component;
+    EXPECT_EQ(test::pattern_component(*pattern, component), *expected) << "component " << component;
   }
   if (!entry.contains("inputs")) return;
 
-  const PatternInput input = input_of(entry["inputs"]);
+  const PatternInput input = test::pattern_input_of(entry["inputs"]);
   const json& expected_match = entry["expected_match"];
   const auto tested = pattern->test(input);
   const auto result = pattern->exec(input);
@@ -206,14 +128,15 @@ TEST_P(UrlPatternTestData, MatchesAsTheStandardSays) {
       ASSERT_TRUE(std::holds_alternative<UrlPatternInit>(match.inputs[i]));
       UrlPatternInit got = std::get<UrlPatternInit>(match.inputs[i]);
       const UrlPatternInit want = init_of(given_inputs[i]);
-      for (const char* component : kComponents) {
-        EXPECT_EQ(*member(got, component), *member(const_cast<UrlPatternInit&>(want), component)) << component;
+      for (const char* component : kPatternComponents) {
+        UrlPatternInit want_copy = want;
+        EXPECT_EQ(*test::init_member(got, component), *test::init_member(want_copy, component)) << component;
       }
     }
   }
 
   const auto empty = entry.value("exactly_empty_components", json::array());
-  for (const char* component : kComponents) {
+  for (const char* component : kPatternComponents) {
     json want;
     if (expected_match.contains(component)) {
       want = expected_match[component];
@@ -221,11 +144,9 @@ TEST_P(UrlPatternTestData, MatchesAsTheStandardSays) {
       want = {{"input", ""}, {"groups", json::object()}};
       if (std::find(empty.begin(), empty.end(), component) == empty.end()) want["groups"]["0"] = "";
     }
-    const ComponentResult& got = component_of(match, component);
+    const ComponentResult& got = test::result_component(match, component);
     EXPECT_EQ(got.input, want["input"].get<std::string>()) << "input of " << component;
-    json got_groups = json::object();
-    for (const auto& [name, value] : got.groups) got_groups[name] = value ? json(*value) : json(nullptr);
-    EXPECT_EQ(got_groups, want["groups"]) << "groups of " << component;
+    EXPECT_EQ(test::groups_to_json(got), want["groups"]) << "groups of " << component;
   }
 }
 
