@@ -59,6 +59,9 @@ class App {
     return std::static_pointer_cast<T>(state_any(std::type_index(typeid(T))));
   }
 
+  // The shell's own state behind the handle; for the shell's modules.
+  const std::shared_ptr<detail::AppCore>& core() const noexcept { return core_; }
+
  private:
   void manage_any(std::type_index type, std::shared_ptr<void> state) const;
   std::shared_ptr<void> state_any(std::type_index type) const;

@@ -17,16 +17,16 @@ class GRef {
   GRef() noexcept = default;
   static GRef adopt(T* p) noexcept { return GRef{p}; }
   static GRef retain(T* p) noexcept {
-    return GRef{p ? static_cast<T*>(g_object_ref_sink(G_OBJECT(p))) : nullptr};
+    return GRef{p ? static_cast<T*>(g_object_ref_sink(static_cast<gpointer>(p))) : nullptr};
   }
-  GRef(const GRef& o) noexcept : p_(o.p_ ? static_cast<T*>(g_object_ref(G_OBJECT(o.p_))) : nullptr) {}
+  GRef(const GRef& o) noexcept : p_(o.p_ ? static_cast<T*>(g_object_ref(static_cast<gpointer>(o.p_))) : nullptr) {}
   GRef(GRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   GRef& operator=(GRef o) noexcept {
     std::swap(p_, o.p_);
     return *this;
   }
   ~GRef() {
-    if (p_) g_object_unref(G_OBJECT(p_));
+    if (p_) g_object_unref(static_cast<gpointer>(p_));
   }
   T* get() const noexcept { return p_; }
   T* operator->() const noexcept { return p_; }

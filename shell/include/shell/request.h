@@ -12,16 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include "config/permissions.h"
+#include "shell/body.h"
 #include "shell/window.h"
 #include "telmi/expected.h"
 
 namespace shell {
-
-using Json = nlohmann::json;
-
-// The body of a call: the JSON arguments object, or raw bytes when the page passed an
-// ArrayBuffer or a typed array.
-using Body = std::variant<Json, std::vector<std::uint8_t>>;
 
 // Answers one call exactly once, from any thread; the shell delivers the answer on the main
 // thread. An answer for a page that has navigated away or a webview that is gone is dropped.

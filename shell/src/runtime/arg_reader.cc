@@ -115,7 +115,7 @@ std::string type_mismatch(const Json& found, std::string_view wanted) {
 }
 
 float nearest_float(double value) noexcept {
-  constexpr double kMax = std::numeric_limits<float>::max();
+  constexpr auto kMax = static_cast<double>(std::numeric_limits<float>::max());
   // Halfway between the largest float and the next power of two: from here on, rounding to
   // nearest (ties to even, and the largest float is odd) gives infinity.
   constexpr double kOverflow = kMax + 0x1p103;

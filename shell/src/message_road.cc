@@ -1,0 +1,118 @@
+// The fallback IPC road: the script-message channel "ipc" with a reply. The page posts
+// {cmd, key, kind, payload}; payload is the JSON text of the arguments or the bytes in base64. The
+// caller is the webview's current address, the top page's, whichever frame posted.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "dispatch.h"
+#include "ipc/answer.h"
+#include "ipc/caller.h"
+#include "ipc/decode.h"
+#include "responder_state.h"
+#include "roads.h"
+
+namespace shell::detail {
+
+namespace {
+
+std::optional<std::string> string_member(JSCValue* object, const char* name) {
+  auto value = GRef<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+  if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
+  GCharPtr text(jsc_value_to_string(value.get()));
+  return text ? std::optional<std::string>(text.get()) : std::nullopt;
+}
+
+// The payload: JSON text for the JSON kind, base64 text for bytes.
+telmi::expected<Body, std::string> payload_body(JSCValue* message, ipc::BodyKind kind) {
+  auto payload = GRef<JSCValue>::adopt(jsc_value_object_get_property(message, "payload"));
+  if (kind == ipc::BodyKind::Json) {
+    if (!payload || !jsc_value_is_string(payload.get())) return telmi::unexpected(std::string("the arguments are missing"));
+    GCharPtr text(jsc_value_to_string(payload.get()));
+    const std::string_view view(text.get());
+    return ipc::decode_body(kind, {reinterpret_cast<const std::uint8_t*>(view.data()), view.size()});
+  }
+  // Structured cloning across the channel loses typed arrays, so the page sends bytes as base64.
+  if (!payload || !jsc_value_is_string(payload.get())) return telmi::unexpected(std::string("the bytes are missing"));
+  GCharPtr text(jsc_value_to_string(payload.get()));
+  gsize size = 0;
+  g_base64_decode_inplace(text.get(), &size);
+  return ipc::decode_body(kind, {reinterpret_cast<const std::uint8_t*>(text.get()), size});
+}
+
+Responder message_responder(const std::shared_ptr<WindowCore>& window, JSCValue* message,
+                            WebKitScriptMessageReply* reply) {
+  auto state = std::make_shared<Responder::State>();
+  webkit_script_message_reply_ref(reply);
+  auto held = std::shared_ptr<WebKitScriptMessageReply>(reply, webkit_script_message_reply_unref);
+  state->deliver = [weak = std::weak_ptr<WindowCore>(window), generation = window->page_generation,
+                    held = std::move(held),
+                    context = GRef<JSCContext>::retain(jsc_value_get_context(message))](const ipc::Answer& answer) {
+    auto core = weak.lock();
+    if (!core || core->webview == nullptr || core->page_generation != generation) return;  // dropped with the reply
+    const std::string text = ipc::message_answer(answer);
+    auto value = GRef<JSCValue>::adopt(jsc_value_new_from_json(context.get(), text.c_str()));
+    webkit_script_message_reply_return_value(held.get(), value.get());
+  };
+  return Responder{std::move(state)};
+}
+
+struct RoadData {
+  AppCore* app;
+  std::weak_ptr<WindowCore> window;
+};
+
+void free_road_data(gpointer data, GClosure*) noexcept { delete static_cast<RoadData*>(data); }
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer data) noexcept {
+  auto& road = *static_cast<RoadData*>(data);
+  try {
+    if (!jsc_value_is_object(message)) {
+      note_dropped_call("message");
+      return TRUE;
+    }
+    const auto key = string_member(message, "key");
+    if (!key || !road.app->key.matches(*key)) {
+      note_dropped_call("message");
+      return TRUE;
+    }
+    auto window = road.window.lock();
+    if (!window || window->webview == nullptr) return TRUE;
+    Responder responder = message_responder(window, message, reply);
+    const auto command = string_member(message, "cmd");
+    if (!command || command->empty()) {
+      std::move(responder).reject("invalid IPC call: the call names no command");
+      return TRUE;
+    }
+    const auto kind = ipc::body_kind(string_member(message, "kind"));
+    if (!kind) {
+      std::move(responder).reject("invalid IPC call: " + kind.error());
+      return TRUE;
+    }
+    auto body = payload_body(message, *kind);
+    if (!body) {
+      std::move(responder).reject("invalid IPC call: " + body.error());
+      return TRUE;
+    }
+    const char* address = webkit_web_view_get_uri(window->webview);
+    handle_call(*road.app, window, ipc::DecodedCall{std::move(*command), std::move(*body)},
+                ipc::classify_caller(address ? address : ""), std::move(responder));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ipc: the call failed: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "ipc: the call failed\n");
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void connect_message_road(WebKitUserContentManager* manager, const std::shared_ptr<WindowCore>& window) {
+  std::string signal = std::string("script-message-with-reply-received::") + kMessageChannel;
+  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message), new RoadData{&window->app, window},
+                        free_road_data, GConnectFlags(0));
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kMessageChannel, nullptr);
+}
+
+}  // namespace shell::detail

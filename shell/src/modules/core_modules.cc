@@ -1,0 +1,43 @@
+#include "core_modules.h"
+
+#include "app_core.h"
+#include "events.h"
+#include "modules/module_support.h"
+
+namespace shell::detail {
+
+namespace {
+
+// Images and menus have no commands yet: every name is left for the shell to answer as not found.
+NamedModule empty_module(std::string name) {
+  return NamedModule{std::move(name), [](std::string_view, Request&, const App&) { return false; }};
+}
+
+}  // namespace
+
+telmi::expected<std::shared_ptr<WindowCore>, std::string> target_window(std::string_view command,
+                                                                        const Request& request) {
+  auto label = argread::optional_text(arguments(command, request), "label");
+  if (!label) return telmi::unexpected(std::move(label).error());
+  std::shared_ptr<WindowCore> window = request.webview.core().lock();
+  if (window && *label && **label != window->label) window = window->app.find_window(**label);
+  if (!window || window->window == nullptr) {
+    return telmi::unexpected(*label ? "window not found: " + **label : std::string(kWindowGone));
+  }
+  return window;
+}
+
+std::vector<NamedModule> core_modules() {
+  std::vector<NamedModule> modules;
+  modules.push_back(path_module());
+  modules.push_back(event_module());
+  modules.push_back(window_module());
+  modules.push_back(webview_module());
+  modules.push_back(app_module());
+  modules.push_back(resources_module());
+  modules.push_back(empty_module("image"));
+  modules.push_back(empty_module("menu"));
+  return modules;
+}
+
+}  // namespace shell::detail

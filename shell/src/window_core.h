@@ -1,0 +1,70 @@
+// One window with its single webview, as the shell keeps it. The label never changes; the
+// toolkit objects and everything marked "main thread" are touched only on the main thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/window.h"
+
+namespace shell::detail {
+
+struct AppCore;
+
+struct DragState {
+  bool inside = false;    // a drag of files is over the window
+  bool dropping = false;
+  guint leave_source = 0;  // a leave waiting to see whether a drop follows
+  int last_x = 0, last_y = 0;
+  std::vector<std::string> paths;
+  bool paths_known = false;
+};
+
+struct WindowCore {
+  WindowCore(AppCore& app_in, std::string label_in) : app(app_in), label(std::move(label_in)) {}
+
+  AppCore& app;
+  const std::string label;
+  std::atomic<bool> alive{true};
+
+  // Main thread.
+  GtkWindow* window = nullptr;     // owned by the toolkit until it is destroyed
+  WebKitWebView* webview = nullptr;  // owned by the window
+  // Counts the top frame's committed loads; an answer made for an earlier page is dropped.
+  std::uint64_t page_generation = 0;
+  // The page's event listeners: event name -> listener ids of the page API.
+  std::map<std::string, std::set<std::uint64_t>, std::less<>> page_listeners;
+  std::vector<std::function<void(WindowEvent)>> event_listeners;
+  GdkWindowState state = GdkWindowState(0);
+  // A size asked for but not yet applied by the window manager, so that centring right after
+  // resizing uses the new size.
+  std::optional<std::pair<int, int>> pending_size;
+  bool drag_drop_handling = false;
+  DragState drag;
+
+  bool listens(std::string_view event) const {
+    auto found = page_listeners.find(event);
+    return found != page_listeners.end() && !found->second.empty();
+  }
+  void notify(WindowEvent event);
+};
+
+// The core of the window that shows this webview, or none.
+std::shared_ptr<WindowCore> core_of(WebKitWebView* webview);
+void attach_core(WebKitWebView* webview, const std::shared_ptr<WindowCore>& core);
+
+// The text every operation on a window that is gone answers.
+inline constexpr std::string_view kWindowGone = "the window no longer exists";
+
+}  // namespace shell::detail

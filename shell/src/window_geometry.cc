@@ -1,0 +1,158 @@
+#include "window_geometry.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace shell::detail {
+
+namespace {
+
+GdkDisplay* display_of(const WindowCore& w) { return gtk_widget_get_display(GTK_WIDGET(w.window)); }
+
+GdkWindow* gdk_of(const WindowCore& w) { return gtk_widget_get_window(GTK_WIDGET(w.window)); }
+
+Json point(int x, int y) { return Json{{"x", x}, {"y", y}}; }
+Json extent(int width, int height) { return Json{{"width", width}, {"height", height}}; }
+
+// The logical size of the window's content: the one asked for until the window manager has
+// applied it, else the toolkit's.
+std::pair<int, int> logical_inner_size(const WindowCore& w) {
+  if (w.pending_size) return *w.pending_size;
+  int width = 0, height = 0;
+  gtk_window_get_size(w.window, &width, &height);
+  return {width, height};
+}
+
+// The content plus the window manager's decorations around it.
+std::pair<int, int> logical_outer_size(const WindowCore& w) {
+  auto [width, height] = logical_inner_size(w);
+  if (GdkWindow* gdk = gdk_of(w)) {
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk, &frame);
+    width += std::max(0, frame.width - gdk_window_get_width(gdk));
+    height += std::max(0, frame.height - gdk_window_get_height(gdk));
+  }
+  return {width, height};
+}
+
+GdkMonitor* monitor_of(const WindowCore& w) {
+  GdkDisplay* display = display_of(w);
+  if (GdkWindow* gdk = gdk_of(w)) {
+    if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, gdk)) return monitor;
+  }
+  if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) return primary;
+  return gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
+}
+
+}  // namespace
+
+int scale_of(const WindowCore& w) { return gtk_widget_get_scale_factor(GTK_WIDGET(w.window)); }
+
+Json inner_position(const WindowCore& w) {
+  int x = 0, y = 0;
+  if (GdkWindow* gdk = gdk_of(w)) gdk_window_get_origin(gdk, &x, &y);
+  const int scale = scale_of(w);
+  return point(x * scale, y * scale);
+}
+
+Json outer_position(const WindowCore& w) {
+  GdkRectangle frame{};
+  if (GdkWindow* gdk = gdk_of(w)) {
+    gdk_window_get_frame_extents(gdk, &frame);
+  } else {
+    gtk_window_get_position(w.window, &frame.x, &frame.y);
+  }
+  const int scale = scale_of(w);
+  return point(frame.x * scale, frame.y * scale);
+}
+
+Json inner_size(const WindowCore& w) {
+  const auto [width, height] = logical_inner_size(w);
+  const int scale = scale_of(w);
+  return extent(width * scale, height * scale);
+}
+
+Json outer_size(const WindowCore& w) {
+  const auto [width, height] = logical_outer_size(w);
+  const int scale = scale_of(w);
+  return extent(width * scale, height * scale);
+}
+
+Json webview_position(const WindowCore& w) {
+  int x = 0, y = 0;
+  gtk_widget_translate_coordinates(GTK_WIDGET(w.webview), GTK_WIDGET(w.window), 0, 0, &x, &y);
+  const int scale = scale_of(w);
+  return point(x * scale, y * scale);
+}
+
+Json webview_size(const WindowCore& w) {
+  GtkAllocation allocation{};
+  gtk_widget_get_allocation(GTK_WIDGET(w.webview), &allocation);
+  const int scale = scale_of(w);
+  return extent(allocation.width * scale, allocation.height * scale);
+}
+
+Json monitor_json(GdkMonitor* monitor) {
+  if (monitor == nullptr) return nullptr;
+  GdkRectangle geometry{};
+  gdk_monitor_get_geometry(monitor, &geometry);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  const char* model = gdk_monitor_get_model(monitor);
+  return Json{{"name", model ? Json(model) : Json(nullptr)},
+              {"size", extent(geometry.width * scale, geometry.height * scale)},
+              {"position", point(geometry.x * scale, geometry.y * scale)},
+              {"scaleFactor", scale}};
+}
+
+Json current_monitor(const WindowCore& w) { return monitor_json(monitor_of(w)); }
+
+Json primary_monitor(const WindowCore& w) {
+  return monitor_json(gdk_display_get_primary_monitor(display_of(w)));
+}
+
+Json available_monitors(const WindowCore& w) {
+  GdkDisplay* display = display_of(w);
+  Json list = Json::array();
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
+  }
+  return list;
+}
+
+Json monitor_from_point(const WindowCore& w, double x, double y) {
+  GdkDisplay* display = display_of(w);
+  // The page speaks physical pixels; the toolkit places monitors in logical ones.
+  const int scale = std::max(1, scale_of(w));
+  const int lx = static_cast<int>(x) / scale;
+  const int ly = static_cast<int>(y) / scale;
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    GdkRectangle geometry{};
+    gdk_monitor_get_geometry(monitor, &geometry);
+    if (lx >= geometry.x && lx < geometry.x + geometry.width && ly >= geometry.y && ly < geometry.y + geometry.height) {
+      return monitor_json(monitor);
+    }
+  }
+  return nullptr;
+}
+
+Json cursor_position(const WindowCore& w) {
+  GdkSeat* seat = gdk_display_get_default_seat(display_of(w));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  int x = 0, y = 0;
+  if (pointer != nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
+  const int scale = scale_of(w);
+  return point(x * scale, y * scale);
+}
+
+Status center_window(WindowCore& w) {
+  GdkMonitor* monitor = monitor_of(w);
+  if (monitor == nullptr) return telmi::unexpected(std::string("the window is on no monitor"));
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  const auto [width, height] = logical_outer_size(w);
+  gtk_window_move(w.window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  return {};
+}
+
+}  // namespace shell::detail

@@ -1,0 +1,29 @@
+// Where a window is and how big, in physical pixels (logical pixels times the scale factor),
+// and the monitors it may show on. Main thread only.
+#pragma once
+
+#include "shell/body.h"
+#include "shell/window.h"
+#include "window_core.h"
+
+namespace shell::detail {
+
+int scale_of(const WindowCore& w);
+Json inner_position(const WindowCore& w);
+Json outer_position(const WindowCore& w);
+Json inner_size(const WindowCore& w);
+Json outer_size(const WindowCore& w);
+Json webview_position(const WindowCore& w);
+Json webview_size(const WindowCore& w);
+
+// {name, size: {width, height}, position: {x, y}, scaleFactor}, or null.
+Json monitor_json(GdkMonitor* monitor);
+Json current_monitor(const WindowCore& w);
+Json primary_monitor(const WindowCore& w);
+Json available_monitors(const WindowCore& w);
+Json monitor_from_point(const WindowCore& w, double x, double y);
+Json cursor_position(const WindowCore& w);
+
+Status center_window(WindowCore& w);
+
+}  // namespace shell::detail

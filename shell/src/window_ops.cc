@@ -1,0 +1,184 @@
+// The operations of window and webview handles. Each runs on the main thread; the toolkit
+// carries most of them out asynchronously with the window manager, so success means "asked".
+#include <cmath>
+#include <exception>
+
+#include "app_core.h"
+#include "main_op.h"
+#include "window_core.h"
+#include "window_geometry.h"
+
+namespace shell {
+
+using detail::on_window;
+using detail::WindowCore;
+
+namespace {
+
+Status ok() { return {}; }
+
+int to_pixels(double logical) { return static_cast<int>(std::lround(logical)); }
+
+}  // namespace
+
+namespace detail {
+
+void WindowCore::notify(WindowEvent event) {
+  // A listener may add listeners while it runs: iterate over a copy.
+  const auto listeners = event_listeners;
+  for (const auto& fn : listeners) {
+    try {
+      fn(event);
+    } catch (...) {
+      g_printerr("a window event listener ended with an exception\n");
+    }
+  }
+}
+
+namespace {
+constexpr const char* kCoreKey = "telmi-shell-window";
+void free_weak_core(gpointer data) noexcept { delete static_cast<std::weak_ptr<WindowCore>*>(data); }
+}  // namespace
+
+std::shared_ptr<WindowCore> core_of(WebKitWebView* webview) {
+  if (webview == nullptr) return nullptr;
+  auto* weak = static_cast<std::weak_ptr<WindowCore>*>(g_object_get_data(G_OBJECT(webview), kCoreKey));
+  return weak ? weak->lock() : nullptr;
+}
+
+void attach_core(WebKitWebView* webview, const std::shared_ptr<WindowCore>& core) {
+  g_object_set_data_full(G_OBJECT(webview), kCoreKey, new std::weak_ptr<WindowCore>(core), free_weak_core);
+}
+
+}  // namespace detail
+
+std::string WindowRef::label() const {
+  auto core = core_.lock();
+  return core && core->alive ? core->label : std::string();
+}
+bool WindowRef::alive() const {
+  auto core = core_.lock();
+  return core && core->alive;
+}
+
+Status WindowRef::show() const {
+  return on_window(core_, [](WindowCore& w) -> Status {
+    gtk_widget_show_all(GTK_WIDGET(w.window));
+    if (w.state & GDK_WINDOW_STATE_ICONIFIED) gtk_window_deiconify(w.window);
+    return ok();
+  });
+}
+
+Status WindowRef::set_focus() const {
+  return on_window(core_, [](WindowCore& w) -> Status {
+    if (!gtk_widget_get_visible(GTK_WIDGET(w.window))) return telmi::unexpected(std::string("the window is not visible"));
+    gtk_window_present_with_time(w.window, GDK_CURRENT_TIME);
+    gtk_widget_grab_focus(GTK_WIDGET(w.webview));
+    return ok();
+  });
+}
+
+Status WindowRef::set_fullscreen(bool on) const {
+  return on_window(core_, [on](WindowCore& w) -> Status {
+    if (on) {
+      gtk_window_fullscreen(w.window);
+    } else {
+      gtk_window_unfullscreen(w.window);
+    }
+    return ok();
+  });
+}
+
+Status WindowRef::maximize() const {
+  return on_window(core_, [](WindowCore& w) -> Status {
+    if (!gtk_window_get_resizable(w.window)) return telmi::unexpected(std::string("the window is not resizable"));
+    gtk_window_maximize(w.window);
+    return ok();
+  });
+}
+
+Status WindowRef::unmaximize() const {
+  return on_window(core_, [](WindowCore& w) -> Status {
+    gtk_window_unmaximize(w.window);
+    return ok();
+  });
+}
+
+Status WindowRef::set_size(double logical_width, double logical_height) const {
+  return on_window(core_, [logical_width, logical_height](WindowCore& w) -> Status {
+    if (!std::isfinite(logical_width) || !std::isfinite(logical_height) || logical_width < 1 || logical_height < 1) {
+      return telmi::unexpected(std::string("invalid window size"));
+    }
+    const int width = to_pixels(logical_width);
+    const int height = to_pixels(logical_height);
+    gtk_window_resize(w.window, width, height);
+    w.pending_size = std::pair{width, height};
+    return ok();
+  });
+}
+
+Status WindowRef::center() const {
+  return on_window(core_, [](WindowCore& w) -> Status { return detail::center_window(w); });
+}
+
+Status WindowRef::close() const {
+  return on_window(core_, [](WindowCore& w) -> Status {
+    gtk_window_close(w.window);
+    return ok();
+  });
+}
+
+Status WindowRef::set_decorations(bool on) const {
+  return on_window(core_, [on](WindowCore& w) -> Status {
+    gtk_window_set_decorated(w.window, on ? TRUE : FALSE);
+    return ok();
+  });
+}
+
+Status WindowRef::on_event(std::function<void(WindowEvent)> fn) const {
+  if (!fn) return telmi::unexpected(std::string("no listener given"));
+  return on_window(core_, [&fn](WindowCore& w) -> Status {
+    w.event_listeners.push_back(std::move(fn));
+    return ok();
+  });
+}
+
+std::string WebviewRef::label() const { return WindowRef{core_}.label(); }
+bool WebviewRef::alive() const { return WindowRef{core_}.alive(); }
+
+telmi::expected<weburl::Url, std::string> WebviewRef::current_url() const {
+  auto address = on_window(core_, [](WindowCore& w) -> telmi::expected<std::string, std::string> {
+    const char* uri = webkit_web_view_get_uri(w.webview);
+    if (uri == nullptr || *uri == '\0') return telmi::unexpected(std::string("the webview shows no page"));
+    return std::string(uri);
+  });
+  if (!address) return telmi::unexpected(std::move(address).error());
+  auto url = weburl::parse(*address);
+  if (!url) return telmi::unexpected("the webview's address does not parse: " + url.error().message);
+  return std::move(*url);
+}
+
+Status WebviewRef::navigate(const weburl::Url& url) const {
+  std::string href(url.href());
+  return on_window(core_, [&href](WindowCore& w) -> Status {
+    webkit_web_view_load_uri(w.webview, href.c_str());
+    return ok();
+  });
+}
+
+Status WebviewRef::with_platform_webview(std::function<void(WebKitWebView*)> fn) const {
+  if (!fn) return telmi::unexpected(std::string("no task given"));
+  return on_window(core_, [&fn](WindowCore& w) -> Status {
+    // The caller may be waiting on another thread: an exception must not leave it waiting.
+    try {
+      fn(w.webview);
+    } catch (const std::exception& e) {
+      return telmi::unexpected(std::string("the webview task failed: ") + e.what());
+    } catch (...) {
+      return telmi::unexpected(std::string("the webview task failed"));
+    }
+    return ok();
+  });
+}
+
+}  // namespace shell
