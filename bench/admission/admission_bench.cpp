@@ -2,13 +2,28 @@
 // for every call, so it must stay well under a microsecond.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include <telmi/build_settings.h>
 
 #include "config/permissions.h"
 #include "weburl/url.h"
+
+// Counts heap allocations, so the figures show whether admission allocates.
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc{};
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -29,10 +44,14 @@ void run(benchmark::State& state, std::string_view command, std::string_view win
     state.SkipWithError("unexpected admission result");
     return;
   }
+  const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
   for (auto _ : state) {
     auto admitted = tables().admit(command, window, window, caller);
     benchmark::DoNotOptimize(admitted);
   }
+  state.counters["allocs/op"] = benchmark::Counter(
+      static_cast<double>(g_allocations.load(std::memory_order_relaxed) - before) /
+      static_cast<double>(state.iterations()));
 }
 
 // The common case: the main window on the panel's page (two remote entries admit it).
