@@ -60,6 +60,9 @@ struct Case {
   const char* expected;
 };
 
+// Names each case by its body in test listings.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.body; }
+
 constexpr const char* kPrefix = "invalid args `k` for command `tts_speak`: ";
 
 class ArgumentTaking : public ::testing::TestWithParam<Case> {};

@@ -108,29 +108,23 @@ TEST(TaskRuntime, ShutdownDropsQueuedJobsAndReportsThemAsNullopt) {
         if (value == 7) running_delivered.add();
       });
   ASSERT_TRUE(running_started.wait_for_at_least(1));
-  // The single blocking thread is busy, so these wait in the queue.
-  for (int i = 0; i < 4; ++i) {
+  // A job that should never run; its continuation counts the nullopt it gets.
+  const auto doomed_job = [&](Counter& nullopts) {
     runtime.spawn_blocking<int>(
         [&] {
           dropped_ran.add();
           return 1;
         },
-        [&](std::optional<int> value) {
-          if (!value) dropped.add();
+        [&nullopts](std::optional<int> value) {
+          if (!value) nullopts.add();
         });
-  }
+  };
+  // The single blocking thread is busy, so these wait in the queue.
+  for (int i = 0; i < 4; ++i) doomed_job(dropped);
 
   runtime.shutdown();
   EXPECT_TRUE(dropped.wait_for_at_least(4));
-
-  runtime.spawn_blocking<int>(
-      [&] {
-        dropped_ran.add();
-        return 1;
-      },
-      [&](std::optional<int> value) {
-        if (!value) late_dropped.add();
-      });
+  doomed_job(late_dropped);
   EXPECT_TRUE(late_dropped.wait_for_at_least(1));
 
   auto captured = std::make_shared<int>(0);
