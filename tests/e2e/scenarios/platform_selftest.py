@@ -22,7 +22,8 @@ def curl(*args, max_time=20):
 def test_tls_through_proxy_for_every_host(s):
     for host in ("app.telmi.test", "play.telmi.test", "other.telmi.test", "telmi.test", "foreign.test"):
         code, body, _, err = curl("https://%s/app/marovi?standalone=1" % host)
-        assert code == 200 and "test panel" in body, (host, code, err)
+        assert code == 200 and "marovi panel of the test platform" in body, (host, code, err)
+    assert "Test panel page" in curl("https://play.telmi.test/app/elsewhere/x")[1]
     code, body, _, _ = curl("http://app.telmi.test/home")
     assert code == 200 and "launcher" in body.lower()
     got = s.platform.requests(host="app.telmi.test", path="/app/marovi")
