@@ -104,6 +104,8 @@ class BasicUrlParser {
   void open_segment();
   void close_segment(int terminator);
   void finish();
+  template <class IsStop>
+  void append_run(const ByteSet& set, IsStop is_stop);
 
   std::string_view input_;
   const Url* base_;
@@ -247,6 +249,25 @@ void BasicUrlParser::close_segment(int terminator) {
   segment_start_ = std::string::npos;
 }
 
+// NOTE: the states that only percent-encode c and append it (path, opaque path, query,
+// fragment) take the whole run of such code points at once: the bytes that need no encoding
+// are appended in one piece. pointer_ is left on the last code point of the run.
+template <class IsStop>
+void BasicUrlParser::append_run(const ByteSet& set, IsStop is_stop) {
+  auto i = static_cast<std::size_t>(pointer_);
+  const std::size_t n = input_.size();
+  while (i < n) {
+    std::size_t plain = i;
+    while (plain < n && !set[static_cast<unsigned char>(input_[plain])] && !is_stop(input_[plain])) ++plain;
+    out().append(input_.data() + i, plain - i);
+    i = plain;
+    if (i >= n || is_stop(input_[i])) break;
+    append_encoded(out(), static_cast<unsigned char>(input_[i]), set);
+    ++i;
+  }
+  pointer_ = static_cast<std::ptrdiff_t>(i) - 1;
+}
+
 void BasicUrlParser::finish() {
   const auto end = static_cast<std::uint32_t>(out().size());
   if (!o().has_query && !o().has_fragment) o().search_start = end;
@@ -270,7 +291,8 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
     while (!input_.empty() && is_c0_control_or_space(static_cast<unsigned char>(input_.back()))) input_.remove_suffix(1);
   }
   std::string cleaned;
-  if (input_.find_first_of("\t\n\r") != std::string_view::npos) {
+  if (input_.find('\n') != std::string_view::npos || input_.find('\t') != std::string_view::npos ||
+      input_.find('\r') != std::string_view::npos) {
     cleaned.reserve(input_.size());
     for (char ch : input_) {
       if (!is_ascii_tab_or_newline(ch)) cleaned.push_back(ch);
@@ -533,8 +555,15 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
           --pointer_;
         } else {
           // 4. Otherwise: track brackets and append c to buffer.
-          if (ch == '[') inside_brackets = true;
-          if (ch == ']') inside_brackets = false;
+          // NOTE: the rest of the host's code points are taken in one loop.
+          auto i = static_cast<std::size_t>(pointer_);
+          for (; i < input_.size(); ++i) {
+            const char b = input_[i];
+            if (b == '[') inside_brackets = true;
+            if (b == ']') inside_brackets = false;
+            if ((b == ':' && !inside_brackets) || b == '/' || b == '?' || b == '#' || (b == '\\' && is_special())) break;
+          }
+          pointer_ = static_cast<std::ptrdiff_t>(i) - 1;
         }
         break;
 
@@ -727,7 +756,9 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
           // 2. Otherwise: UTF-8 percent-encode c using the path percent-encode set and append the
           //    result to buffer.
           open_segment();
-          append_encoded(out(), static_cast<unsigned char>(ch), kPathSet);
+          append_run(kPathSet, [&](char b) {
+            return b == '/' || (b == '\\' && is_special()) || (!has_override && (b == '?' || b == '#'));
+          });
         }
         break;
 
@@ -753,7 +784,7 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
         } else if (ch != kEof) {
           // 4. Otherwise, if c is not the EOF code point: UTF-8 percent-encode c using the C0
           //    control percent-encode set and append the result to url's path.
-          append_encoded(out(), static_cast<unsigned char>(ch), kC0ControlSet);
+          append_run(kC0ControlSet, [](char b) { return b == '?' || b == '#' || b == ' '; });
         }
         break;
 
@@ -768,7 +799,7 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
         } else if (ch != kEof) {
           // 3.1-3.2. Percent-encode with the special-query set when url is special, the query set
           //          otherwise, and append the result to url's query.
-          append_encoded(out(), static_cast<unsigned char>(ch), is_special() ? kSpecialQuerySet : kQuerySet);
+          append_run(is_special() ? kSpecialQuerySet : kQuerySet, [&](char b) { return !has_override && b == '#'; });
         }
         break;
 
@@ -776,7 +807,7 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
       case State::Fragment:
         // 1. If c is not the EOF code point: UTF-8 percent-encode c using the fragment
         //    percent-encode set and append the result to url's fragment.
-        if (ch != kEof) append_encoded(out(), static_cast<unsigned char>(ch), kFragmentSet);
+        if (ch != kEof) append_run(kFragmentSet, [](char) { return false; });
         break;
     }
     if (pointer_ >= size()) break;
