@@ -47,6 +47,9 @@ def inner(path, name):
     """Inside the session: run one scenario."""
     fn = getattr(load(path), name)
     s = harness.Scenario(name)
+    # At the time limit the runner ends the session with SIGTERM: the applications started
+    # here (each in a process group of its own) are stopped on the way out.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended at the time limit"))
     try:
         fn(s)
         return 0

@@ -35,6 +35,10 @@ case "${E2E_SESSION_STAGE:-}" in
   ;;
 namespace)
   mount --bind "$E2E_DIR/ca-bundle.crt" /etc/ssl/certs/ca-certificates.crt
+  # On the caller's own display, X clients must still find its cookie once HOME has moved.
+  if [ "${E2E_USE_DISPLAY:-}" = 1 ] && [ -z "${XAUTHORITY:-}" ] && [ -f "$HOME/.Xauthority" ]; then
+    export XAUTHORITY="$HOME/.Xauthority"
+  fi
   for d in home data config cache signin; do mkdir -p "$E2E_DIR/$d"; done
   # Sockets live in the runtime folder, and a socket path has room for 107 bytes only: a
   # short folder of its own under /tmp, named in E2E_DIR/runtime-dir.
