@@ -68,17 +68,17 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
                     gpointer data) noexcept {
   auto& road = *static_cast<RoadData*>(data);
   try {
-    if (!jsc_value_is_object(message)) {
-      note_dropped_call("message");
-      return TRUE;
-    }
-    const auto key = string_member(message, "key");
-    if (!key || !road.app->key.matches(*key)) {
-      note_dropped_call("message");
-      return TRUE;
-    }
     auto window = road.window.lock();
     if (!window || window->webview == nullptr) return TRUE;
+    const auto key = jsc_value_is_object(message) ? string_member(message, "key") : std::nullopt;
+    if (!key || !road.app->key.matches(*key)) {
+      note_dropped_call("message");
+      webkit_script_message_reply_ref(reply);
+      window->hold_dropped(std::shared_ptr<void>(reply, [](void* held) {
+        webkit_script_message_reply_unref(static_cast<WebKitScriptMessageReply*>(held));
+      }));
+      return TRUE;
+    }
     Responder responder = message_responder(window, message, reply);
     const auto command = string_member(message, "cmd");
     if (!command || command->empty()) {

@@ -77,13 +77,21 @@ void on_ipc_scheme_request(WebKitURISchemeRequest* request, gpointer data) noexc
       finish_scheme_request(request, 204, "text/plain", {}, ipc::cors_headers(origin));
       return;
     }
+    auto window = core_of(webkit_uri_scheme_request_get_web_view(request));
     const auto key = header(headers, ipc::kKeyHeader);
     if (!key || !app.key.matches(*key)) {
       note_dropped_call("scheme");
-      fail_scheme_request(request, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "refused");
+      if (window) {
+        window->hold_dropped(std::shared_ptr<void>(g_object_ref(request), [](void* held) {
+          auto* dropped = static_cast<WebKitURISchemeRequest*>(held);
+          fail_scheme_request(dropped, G_IO_ERROR, G_IO_ERROR_CANCELLED, "the page is gone");
+          g_object_unref(dropped);
+        }));
+      } else {
+        fail_scheme_request(request, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "refused");
+      }
       return;
     }
-    auto window = core_of(webkit_uri_scheme_request_get_web_view(request));
     if (!window) {
       fail_scheme_request(request, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such webview");
       return;

@@ -52,6 +52,7 @@ void on_destroy(GtkWidget*, gpointer data) noexcept {
   core.notify(WindowEvent::Destroyed);
   core.event_listeners.clear();
   core.page_listeners.clear();
+  core.dropped_calls.clear();
   if (core.webview != nullptr) g_signal_handlers_disconnect_by_data(core.webview, &core);
   if (core.window != nullptr) g_signal_handlers_disconnect_by_data(core.window, &core);
   core.window = nullptr;
@@ -95,6 +96,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexc
   WindowCore& core = *core_from(data);
   ++core.page_generation;
   core.page_listeners.clear();
+  core.dropped_calls.clear();
 }
 
 bool label_char(char c) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,6 +53,14 @@ struct WindowCore {
   std::optional<std::pair<int, int>> pending_size;
   bool drag_drop_handling = false;
   DragState drag;
+  // Calls dropped for a missing or wrong invoke key, held unanswered until the page goes so
+  // that their promises never settle; bounded, since a hostile frame could post without end.
+  std::deque<std::shared_ptr<void>> dropped_calls;
+  static constexpr std::size_t kMaxDroppedCalls = 256;
+  void hold_dropped(std::shared_ptr<void> call) {
+    if (dropped_calls.size() == kMaxDroppedCalls) dropped_calls.pop_front();
+    dropped_calls.push_back(std::move(call));
+  }
 
   bool listens(std::string_view event) const {
     auto found = page_listeners.find(event);

@@ -1,8 +1,6 @@
 // Tries the shell by hand: opens a window on a test page that calls a sample of commands over
 // one IPC road and prints what the page reports.
 //   xvfb-run -a shell_demo [scheme|message|both]
-#include <brotli/encode.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -11,33 +9,25 @@
 #include <vector>
 
 #include "config/app_context.h"
+#include "local_pages.h"
 #include "shell/app.h"
 
 namespace {
 
-std::vector<std::vector<std::uint8_t>> g_pages;  // the compressed pages live for the process
-
-config::LocalContent::Entry page(const std::string& path, const std::string& file) {
+std::string file_text(const std::string& file) {
   std::ifstream in(std::string(TELMI_DEMO_DIR) + "/" + file, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  const std::string raw = text.str();
-  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(raw.size()));
-  std::size_t size = out.size();
-  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, raw.size(),
-                        reinterpret_cast<const std::uint8_t*>(raw.data()), &size, out.data());
-  out.resize(size);
-  g_pages.push_back(std::move(out));
-  return {path, g_pages.back()};
+  return text.str();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string road = argc > 1 ? argv[1] : "both";
-  g_pages.reserve(3);
-  config::LocalContent content({page("/index.html", "scheme.html"), page("/message.html", "message.html"),
-                                page("/demo.js", "demo.js")});
+  config::LocalContent content = shell::testing::local_pages({{"/index.html", file_text("scheme.html")},
+                                                              {"/message.html", file_text("message.html")},
+                                                              {"/demo.js", file_text("demo.js")}});
   auto shell = shell::Shell::build(
       config::build_app_context(std::move(content)),
       [](shell::Request& request, const shell::App&) {
