@@ -74,7 +74,7 @@ def test_a_trusted_frame_gets_its_pong_and_an_untrusted_one_nothing(s):
 
 
 SCOPE_TARGET = """
-E2E.report('scope', {kind: typeof window.__tlScopeTarget,
+E2E.report('scope', {type: typeof window.__tlScopeTarget,
                      target: window.__tlScopeTarget(window.__TL_PANEL_URL, location.origin + '/', ''),
                      own: window.__tlScopeTarget(window.__TL_PANEL_URL, location.href, '')});
 """
@@ -85,4 +85,4 @@ def test_scope_target_is_exposed_to_pages(s):
     s.platform.page("/app/marovi", s.page(SCOPE_TARGET))
     s.start_app()
     r = s.platform.wait_report("scope", 30)
-    assert r == dict(r, kind="function", target=s.start_address, own=""), r
+    assert r == dict(r, type="function", target=s.start_address, own=""), r
