@@ -56,14 +56,14 @@ class Url {
 
   // Implementation detail, public so the parser can fill it without friends.
   struct Offsets {
-    std::uint32_t scheme_end = 0;     // index of ':' after the scheme
-    std::uint32_t username_end = 0;
-    std::uint32_t host_start = 0;
+    std::uint32_t scheme_end = 0;      // index of the ':' after the scheme
+    std::uint32_t username_end = 0;    // end of the username; a ':' there starts the password
+    std::uint32_t host_start = 0;      // after the '@' of the credentials, if any
     std::uint32_t host_end = 0;
-    std::uint32_t port_end = 0;       // == host_end when no port
-    std::uint32_t pathname_start = 0;
-    std::uint32_t search_start = 0;   // == hash_start when no query
-    std::uint32_t hash_start = 0;     // == size when no fragment
+    std::uint32_t port_end = 0;        // == host_end when no port
+    std::uint32_t pathname_start = 0;  // port_end, or port_end + 2 after the "/." of a host-less URL
+    std::uint32_t search_start = 0;    // the '?'; == hash_start when no query
+    std::uint32_t hash_start = 0;      // the '#'; == size when no fragment
     bool has_host = false;
     bool has_opaque_path = false;
     bool has_query = false;
@@ -76,8 +76,10 @@ class Url {
 };
 
 // https://url.spec.whatwg.org/#concept-basic-url-parser with no URL and no state override.
+// The input is UTF-8; bytes that are not UTF-8 are percent-encoded where they stand (a host
+// holding them fails).
 [[nodiscard]] telmi::expected<Url, ParseError> parse(std::string_view input, const Url* base = nullptr);
-// Parses base first; a base that does not parse is a failure.
+// Parses base first; a base that does not parse is a failure ("base-invalid: " + its error).
 [[nodiscard]] telmi::expected<Url, ParseError> parse(std::string_view input, std::string_view base);
 
 // https://url.spec.whatwg.org/#concept-host-parser result, serialized; used by URL Pattern.
