@@ -49,6 +49,9 @@ class Steps:
         return self.s.platform.wait_report(self.serve(*calls), 30)["results"]
 
 
+OK = {"ok": True, "value": None}
+
+
 def near(a, b, tolerance=2):
     return abs(a - b) <= tolerance
 
@@ -71,9 +74,9 @@ def test_window_ctl_on_the_main_window(s):
     x, y, w, h = win.geometry()
     assert near(x + w / 2, SCREEN_W / 2, 40) and near(y + h / 2, SCREEN_H / 2, 60), win.geometry()
 
-    # Bounds: 100 x 10000 asks for 320 x 4320; the screen may hold the height back, never the width.
-    assert step(["telmi_window_ctl", {"op": "size", "width": 100, "height": 10000}]) == [OK]
-    wait_for(lambda: win.geometry()[2] == 320, 10, "width 320")
+    # The main window's own minimum (480 x 360) holds a small size back.
+    assert step(["telmi_window_ctl", {"op": "size", "width": 100, "height": 100}]) == [OK]
+    wait_for(lambda: win.geometry()[2:] == (480, 360), 10, "480 x 360")
     assert step(["telmi_window_ctl", {"op": "size", "width": 1000.6, "height": 700}]) == [OK]
     wait_for(lambda: near(win.geometry()[2], 1000.6, 1) and win.geometry()[3] == 700, 10, "1000.6 x 700")
 
@@ -136,13 +139,14 @@ def test_panel_windows(s):
                                        "title": "ignored", "width": 2000}]) == [OK]
     assert len(app.windows()) == 2 and vorta.title() == "تلمی"
 
-    # Large sizes are held to 7680 x 4320 (the screen may hold them back further); an empty
-    # title stays empty.
+    # Large sizes (held to 7680 x 4320); an empty title stays empty.
     assert step(["telmi_open_window", {"url": "https://app.telmi.test" + VORTA_PAGE, "label": "private-2",
                                        "title": "", "width": 9000, "height": 9000}]) == [OK]
     big = wait_for(lambda: next((w for w in app.windows() if w.id not in (main.id, vorta.id) and w.mapped()), None),
                    20, "the third window")
     assert big.title() == ""
+    # The window manager fits a new window larger than the screen into its work area.
+    wait_for(lambda: big.geometry()[2] >= SCREEN_W - 10, 10, "a screen-wide window, not %r" % (big.geometry(),))
 
     # Closing the main window leaves the application running while panel windows are open.
     main.close()
@@ -167,3 +171,18 @@ def test_default_label_window_can_call_nothing(s):
     assert got == [{"ok": False, "error": "Command telmi_window_ctl not allowed by ACL"},
                    {"ok": False, "error": "Command tts_available not allowed by ACL"}], got
     wait_for(lambda: len(app.windows()) == 2, 10, "the game window, still open")
+
+
+@timeout(120)
+def test_size_bounds_on_a_panel_window(s):
+    s.platform.page("/app/marovi", s.page(
+        "E2E.report('opened', await E2E.invoke('telmi_open_window', "
+        "{url: 'https://app.telmi.test/app/sizes', label: 'telmi-vorta-sizes'}));"))
+    s.platform.page("/app/sizes", s.page(
+        "E2E.report('sized', {results: [await E2E.invoke('telmi_window_ctl', "
+        "{op: 'size', width: 100, height: 10000})]});"))
+    app = s.start_app()
+    main = app.wait_window()
+    assert s.platform.wait_report("sized")["results"] == [OK]
+    panel = app.wait_window(where=lambda w: w.id != main.id)
+    wait_for(lambda: panel.geometry()[2:] == (320, 4320), 10, "320 x 4320")
