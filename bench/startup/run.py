@@ -12,6 +12,9 @@ warm-up of each). Every run gets fresh XDG folders, so each webview starts on an
            event, and the platform stamps the arrival with CLOCK_MONOTONIC
   pss_mb   the sum of PSS (/proc/PID/smaps_rollup) over the process and all its descendants
            (web, network, sandbox helper processes), read --settle-ms after the beacon
+  unique_mb  the same tree's distinct resident pages (from /proc/PID/pagemap; root only): PSS
+           falls when other programs on the machine map the same libraries (another WebKit),
+           this does not, so it is the steadier figure on a shared machine
 
 Both get WEBKIT_DISABLE_DMABUF_RENDERER=1 and WEBKIT_DISABLE_COMPOSITING_MODE=1 (what the
 application sets for itself when they are absent). The application runs its web processes
@@ -53,6 +56,45 @@ def find_binary(given, *candidates):
     return None
 
 
+def resident_pages(pid):
+    """The physical pages resident in pid's memory (page frame numbers, root only), read from
+    /proc/PID/pagemap over the mappings that have anything resident."""
+    frames = set()
+    try:
+        ranges, rss = [], None
+        with open("/proc/%d/smaps" % pid) as f:
+            for line in f:
+                head = line.split()[0]
+                if "-" in head and not head.endswith(":"):
+                    lo, hi = (int(x, 16) for x in head.split("-"))
+                    ranges.append([lo, hi, 0])
+                elif head == "Rss:" and ranges:
+                    ranges[-1][2] = int(line.split()[1])
+        with open("/proc/%d/pagemap" % pid, "rb") as pm:
+            for lo, hi, rss in ranges:
+                if rss == 0:
+                    continue
+                pm.seek(lo // 4096 * 8)
+                data = pm.read((hi - lo) // 4096 * 8)
+                for i in range(0, len(data), 8):
+                    entry = int.from_bytes(data[i:i + 8], "little")
+                    if entry >> 63 and entry & ((1 << 55) - 1):
+                        frames.add(entry & ((1 << 55) - 1))
+    except OSError:
+        pass
+    return frames
+
+
+def tree_memory_mb(tree):
+    """The memory the process tree holds, each physical page counted once however many of its
+    processes map it; unlike PSS it does not shrink when other programs on the machine map the
+    same libraries. None when page frame numbers are not readable (not root)."""
+    frames = set()
+    for pid in tree:
+        frames |= resident_pages(pid)
+    return len(frames) * 4096 / 2**20 if frames else None
+
+
 def stop(p):
     """Ends the run's process group: the process, its web and network processes, its helpers."""
     for sig in (signal.SIGTERM, signal.SIGKILL):
@@ -64,10 +106,13 @@ def stop(p):
             break
         except subprocess.TimeoutExpired:
             continue
-    try:
-        os.killpg(p.pid, signal.SIGKILL)  # helpers that outlived the main process
-    except ProcessLookupError:
-        pass
+    # Helpers that outlived the main process; the next run starts only once all are gone.
+    for _ in range(100):
+        try:
+            os.killpg(p.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            break
+        time.sleep(0.02)
 
 
 def one_run(variant, argv, platform, scratch, settle_ms, extra_env):
@@ -91,6 +136,9 @@ def one_run(variant, argv, platform, scratch, settle_ms, extra_env):
         time.sleep(settle_ms / 1000)
         tree = harness.process_tree(p.pid)
         result["pss_mb"] = sum(harness.pss_kb(pid) for pid in tree) / 1024
+        unique = tree_memory_mb(tree)
+        if unique is not None:
+            result["unique_mb"] = unique
         result["procs"] = len(tree)
     except AssertionError:
         with open(err_path) as f:
@@ -130,17 +178,20 @@ def inner(a):
     if a.json:
         with open(a.json, "w") as f:
             json.dump(results, f, indent=1)
-    med = {n: {k: statistics.median(x[k] for x in v) for k in ("load_ms", "pss_mb")} for n, v in results.items() if v}
-    print("\n%-15s %12s %12s %12s %12s %5s" % ("variant", "load_ms", "min", "max", "pss_mb", "runs"))
+    keys = ("load_ms", "pss_mb", "unique_mb")
+    med = {n: {k: statistics.median(x[k] for x in v) if all(k in x for x in v) else float("nan") for k in keys}
+           for n, v in results.items() if v}
+    print("\n%-15s %9s %9s %9s %9s %10s %5s" % ("variant", "load_ms", "min", "max", "pss_mb", "unique_mb", "runs"))
     for n, v in results.items():
         loads = [x["load_ms"] for x in v]
-        print("%-15s %12.1f %12.1f %12.1f %12.1f %5d" % (n, med[n]["load_ms"], min(loads), max(loads),
-                                                          med[n]["pss_mb"], len(v)))
+        print("%-15s %9.1f %9.1f %9.1f %9.1f %10.1f %5d" % (n, med[n]["load_ms"], min(loads), max(loads),
+                                                            med[n]["pss_mb"], med[n]["unique_mb"], len(v)))
     for base in ("bare", "bare-sandbox"):
         for n in ("app", "app-signin-off"):
             if base in med and n in med:
-                print("%s vs %s: time x%.2f (aim <= 1.10), memory %+.1f MB (aim <= +15)"
-                      % (n, base, med[n]["load_ms"] / med[base]["load_ms"], med[n]["pss_mb"] - med[base]["pss_mb"]))
+                print("%s vs %s: time x%.2f (aim <= 1.10), PSS %+.1f MB, unique %+.1f MB (aim <= +15)"
+                      % (n, base, med[n]["load_ms"] / med[base]["load_ms"], med[n]["pss_mb"] - med[base]["pss_mb"],
+                         med[n]["unique_mb"] - med[base]["unique_mb"]))
 
 
 def main():
