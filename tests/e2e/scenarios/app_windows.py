@@ -133,6 +133,8 @@ def test_panel_windows(s):
     assert vorta.title() == "تلمی"
     r = s.platform.wait_report("vorta")
     assert r["panel_url"] == s.start_address and r["boot_lang"] is None, r
+    main.screenshot(s.path("main-window.png"))
+    vorta.screenshot(s.path("panel-window.png"))
 
     # The same label again fronts that window and opens nothing, whatever else the call says.
     assert step(["telmi_open_window", {"url": "https://app.telmi.test:8443/x", "label": "telmi-vorta-1",
