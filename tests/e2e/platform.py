@@ -28,18 +28,24 @@ Control API (JSON bodies):
   GET  /__control/signin                      the sign-in state
   GET  /__control/log?since=N, /__control/reports?since=N
 """
-import argparse
+import os
+import sys
+
+# Run as a script, this file's folder heads the module path, and this file would stand in for
+# the standard library's platform module; it goes last instead.
+sys.path = [p for p in sys.path if os.path.abspath(p or ".") != os.path.dirname(os.path.abspath(__file__))] + \
+    [os.path.dirname(os.path.abspath(__file__))]
+
+import argparse  # noqa: E402
 import base64
 import http.server
 import json
-import os
 import secrets
 import select
 import socket
 import socketserver
 import ssl
 import subprocess
-import sys
 import threading
 import time
 import urllib.parse

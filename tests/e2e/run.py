@@ -22,7 +22,9 @@ import time
 import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+# This folder goes last on the module path: its platform.py must not stand in for the
+# standard library's platform module (uuid, for one, imports it).
+sys.path = [p for p in sys.path if os.path.abspath(p or ".") != HERE] + [HERE]
 import harness  # noqa: E402
 
 DEFAULT_TIMEOUT_S = 90
