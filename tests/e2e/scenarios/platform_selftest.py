@@ -87,6 +87,13 @@ def test_signin_service_rotates_and_redeems(s):
     assert post("/api/sso/ticket", {"panel": "fenu-desktop"})[0] == 401
     code, t = post("/api/sso/ticket", {"panel": "fenu-desktop"}, "-H", "Authorization: Bearer " + pair["token"])
     assert code == 200 and len(t["ticket"]) >= 16
+    # The hand-off page redeems a ticket too, and sends the page on to `next`.
+    code, t2 = post("/api/sso/ticket", {"panel": "fenu-desktop"}, "-H", "Authorization: Bearer " + pair["token"])
+    r = subprocess.run(["curl", "-sS", "-D", "-", "-o", "/dev/null", "https://app.telmi.test/api/sso/session?ticket="
+                        + t2["ticket"] + "&next=%2Fapp%2Fmarovi%3Fstandalone%3D1"], capture_output=True, text=True)
+    assert "HTTP/1.1 302" in r.stdout and "Location: /app/marovi?standalone=1" in r.stdout, r.stdout
+    assert "tl_sso=user-7" in r.stdout
+    assert t2["ticket"] in s.platform.signin_state()["used_tickets"]
     code, sess = post("/api/sso/client-session", {"ticket": t["ticket"]})
     assert code == 200 and sess["user"]["id"] == "user-7"
     assert post("/api/sso/client-session", {"ticket": t["ticket"]})[0] == 401  # one redemption only
