@@ -25,7 +25,6 @@ import argparse
 import json
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -95,26 +94,6 @@ def tree_memory_mb(tree):
     return len(frames) * 4096 / 2**20 if frames else None
 
 
-def stop(p):
-    """Ends the run's process group: the process, its web and network processes, its helpers."""
-    for sig in (signal.SIGTERM, signal.SIGKILL):
-        try:
-            os.killpg(p.pid, sig)
-            p.wait(5)
-            break
-        except ProcessLookupError:
-            break
-        except subprocess.TimeoutExpired:
-            continue
-    # Helpers that outlived the main process; the next run starts only once all are gone.
-    for _ in range(100):
-        try:
-            os.killpg(p.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            break
-        time.sleep(0.02)
-
-
 def one_run(variant, argv, platform, scratch, settle_ms, extra_env):
     env = dict(os.environ, **SWITCHES, **extra_env)
     for d in ("data", "cache", "config", "signin"):
@@ -144,7 +123,7 @@ def one_run(variant, argv, platform, scratch, settle_ms, extra_env):
         with open(err_path) as f:
             raise RuntimeError("%s: no load beacon; stderr:\n%s" % (variant, f.read()[-3000:]))
     finally:
-        stop(p)
+        harness.stop_group(p)
     with open(out_path) as f:  # the bare launcher's own view of its load
         for line in f:
             if line.startswith("COLD"):

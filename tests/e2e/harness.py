@@ -296,6 +296,27 @@ def pss_kb(pid):
     return 0
 
 
+def stop_group(process, grace_s=3):
+    """Ends a process started with start_new_session=True and everything of its process group
+    (web and network processes, sandbox helpers); returns once the whole group is gone."""
+    if process.poll() is None:
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(process.pid, sig)
+                process.wait(grace_s)
+                break
+            except ProcessLookupError:
+                break
+            except subprocess.TimeoutExpired:
+                continue
+    for _ in range(250):  # helpers that outlived the main process
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            return
+        time.sleep(0.02)
+
+
 class App:
     """One run of the application binary."""
 
@@ -321,21 +342,7 @@ class App:
 
     def stop(self):
         """Ends the process and its group (its web processes), whatever state it is in."""
-        if self.alive():
-            for sig, grace in ((signal.SIGTERM, 3), (signal.SIGKILL, 5)):
-                try:
-                    os.killpg(self.pid, sig)
-                except ProcessLookupError:
-                    break
-                try:
-                    self.process.wait(grace)
-                    break
-                except subprocess.TimeoutExpired:
-                    pass
-        try:  # helpers that outlived the main process
-            os.killpg(self.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
+        stop_group(self.process)
 
     def stderr(self):
         with open(self.stderr_path, "rb") as f:
