@@ -3,18 +3,6 @@
 pkg_check_modules(APP_ICU REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(APP_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 
-set(telmi_app_shell_target "")
-foreach(candidate telmi_shell shell)
-  if(TARGET ${candidate} AND NOT telmi_app_shell_target)
-    set(telmi_app_shell_target ${candidate})
-  endif()
-endforeach()
-
-if(NOT telmi_app_shell_target OR NOT TARGET shared_signin)
-  message(STATUS "telmi-marovi: waiting for the shell and the sign-in library")
-  return()
-endif()
-
 add_library(telmi_app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/startup/boot_language.cc
   ${CMAKE_CURRENT_LIST_DIR}/startup/command_line.cc
@@ -38,15 +26,15 @@ add_library(telmi_app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/commands/window_rules.cc)
 target_include_directories(telmi_app PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(telmi_app
-  PUBLIC ${telmi_app_shell_target} telmi_config weburl shared_signin telmi_common
+  PUBLIC shell telmi_config weburl shared_signin telmi_common
   PRIVATE telmi_settings PkgConfig::APP_ICU PkgConfig::APP_WEBKIT Threads::Threads)
 
-# Pieces written alongside: each joins once its library exists, and until then its commands
+# Features written alongside: each joins once its library exists, and until then its commands
 # are answered as unknown.
-foreach(piece tts update bridge signin)
-  if(TARGET telmi_${piece})
-    string(TOUPPER ${piece} upper)
-    target_link_libraries(telmi_app PUBLIC telmi_${piece})
+foreach(feature tts update bridge signin)
+  if(TARGET telmi_${feature})
+    string(TOUPPER ${feature} upper)
+    target_link_libraries(telmi_app PUBLIC telmi_${feature})
     target_compile_definitions(telmi_app PRIVATE TELMI_HAVE_${upper}=1)
   endif()
 endforeach()
