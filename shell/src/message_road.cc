@@ -1,6 +1,6 @@
 // The fallback IPC road: the script-message channel "ipc" with a reply. The page posts
-// {cmd, key, kind, payload}; payload is the JSON text of the arguments or the bytes in base64. The
-// caller is the webview's current address, the top page's, whichever frame posted.
+// {cmd, key, kind, payload}; payload is the JSON text of the arguments or the bytes in base64.
+// The caller is the address of the page the top frame shows, whichever frame posted.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -95,9 +95,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
       std::move(responder).reject("invalid IPC call: " + body.error());
       return TRUE;
     }
-    const char* address = webkit_web_view_get_uri(window->webview);
     handle_call(*road.app, window, ipc::DecodedCall{std::move(*command), std::move(*body)},
-                ipc::classify_caller(address ? address : ""), std::move(responder));
+                ipc::classify_caller(window->page_address()), std::move(responder));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ipc: the call failed: %s\n", e.what());
   } catch (...) {

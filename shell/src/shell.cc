@@ -77,6 +77,7 @@ telmi::expected<Shell, std::string> Shell::build(config::AppContext context, Com
       gtk_application_new(with_id ? identifier.c_str() : nullptr, with_id ? G_APPLICATION_DEFAULT_FLAGS
                                                                           : G_APPLICATION_NON_UNIQUE));
   if (!core->gtk_app) return telmi::unexpected(std::string("cannot create the GTK application"));
+  core->context.local_content.setup();
   core->page_api_script = compose_page_api(core->context, core->key);
   core->modules = detail::core_modules();
 

@@ -90,13 +90,26 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) noexc
   return FALSE;
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  // A new document: the old page's listeners and pending answers belong to nobody now.
+void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) noexcept {
   WindowCore& core = *core_from(data);
+  if (event == WEBKIT_LOAD_STARTED) core.provisional_load = true;
+  if (event == WEBKIT_LOAD_FINISHED) core.provisional_load = false;
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  core.provisional_load = false;
+  const char* uri = webkit_web_view_get_uri(webview);
+  core.committed_address = uri ? uri : "";
+  // A new document: the old page's listeners and pending answers belong to nobody now.
   ++core.page_generation;
   core.page_listeners.clear();
   core.dropped_calls.clear();
+}
+
+// Navigations inside the document (fragments, the history API) keep the page and move its address.
+void on_uri_changed(GObject*, GParamSpec*, gpointer data) noexcept {
+  WindowCore& core = *core_from(data);
+  if (core.provisional_load || core.webview == nullptr) return;
+  const char* uri = webkit_web_view_get_uri(core.webview);
+  core.committed_address = uri ? uri : "";
 }
 
 bool label_char(char c) {
@@ -113,6 +126,12 @@ telmi::expected<void, std::string> check_label(std::string_view label) {
                              "`: only ASCII letters, digits, '-', '/', ':' and '_' are allowed");
   }
   return {};
+}
+
+std::string WindowCore::page_address() const {
+  if (!committed_address.empty() || webview == nullptr) return committed_address;
+  const char* uri = webkit_web_view_get_uri(webview);
+  return uri ? uri : "";
 }
 
 std::string local_page_address(std::string_view path) {
@@ -161,6 +180,7 @@ telmi::expected<WindowRef, std::string> build_window(AppCore& app, WindowSpec sp
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), core.get());
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), core.get());
   g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), core.get());
+  g_signal_connect(webview, "notify::uri", G_CALLBACK(on_uri_changed), core.get());
 
   core->drag_drop_handling = spec.drag_drop_handling;
   if (spec.drag_drop_handling) start_drag_drop(*core);

@@ -44,6 +44,13 @@ struct WindowCore {
   WebKitWebView* webview = nullptr;  // owned by the window
   // Counts the top frame's committed loads; an answer made for an earlier page is dropped.
   std::uint64_t page_generation = 0;
+  // The address of the document the top frame shows. The toolkit's own address moves to the
+  // next page as soon as a navigation starts, while the old page still runs: a caller must be
+  // judged by the page that called.
+  std::string committed_address;
+  bool provisional_load = false;
+  // The committed address, or the toolkit's while nothing has been committed yet.
+  std::string page_address() const;
   // The page's event listeners: event name -> listener ids of the page API.
   std::map<std::string, std::set<std::uint64_t>, std::less<>> page_listeners;
   std::vector<std::function<void(WindowEvent)>> event_listeners;

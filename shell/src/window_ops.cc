@@ -148,9 +148,9 @@ bool WebviewRef::alive() const { return WindowRef{core_}.alive(); }
 
 telmi::expected<weburl::Url, std::string> WebviewRef::current_url() const {
   auto address = on_window(core_, [](WindowCore& w) -> telmi::expected<std::string, std::string> {
-    const char* uri = webkit_web_view_get_uri(w.webview);
-    if (uri == nullptr || *uri == '\0') return telmi::unexpected(std::string("the webview shows no page"));
-    return std::string(uri);
+    std::string shown = w.page_address();
+    if (shown.empty()) return telmi::unexpected(std::string("the webview shows no page"));
+    return shown;
   });
   if (!address) return telmi::unexpected(std::move(address).error());
   auto url = weburl::parse(*address);
