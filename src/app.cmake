@@ -26,18 +26,9 @@ add_library(telmi_app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/commands/window_rules.cc)
 target_include_directories(telmi_app PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(telmi_app
-  PUBLIC shell telmi_config weburl shared_signin telmi_common
+  PUBLIC shell telmi_config weburl shared_signin telmi_common telmi_tts telmi_update telmi_bridge telmi_signin
   PRIVATE telmi_settings PkgConfig::APP_ICU PkgConfig::APP_WEBKIT Threads::Threads)
 
-# Features written alongside: each joins once its library exists, and until then its commands
-# are answered as unknown.
-foreach(feature tts update bridge signin)
-  if(TARGET telmi_${feature})
-    string(TOUPPER ${feature} upper)
-    target_link_libraries(telmi_app PUBLIC telmi_${feature})
-    target_compile_definitions(telmi_app PRIVATE TELMI_HAVE_${upper}=1)
-  endif()
-endforeach()
 telmi_target_defaults(telmi_app)
 
 add_executable(telmi-marovi ${CMAKE_CURRENT_LIST_DIR}/main.cc)

@@ -1,5 +1,6 @@
 #include "dispatch/dispatch.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "commands.h"
@@ -65,39 +66,33 @@ void spawn_task(Body body, Request& request, const App& app) {
   shell::TaskRuntime::get().spawn([body, owned, app] { body(*owned, app); });
 }
 
-// The body and the thread of each command whose body is linked into this build.
+// The body of each command and whether it runs as a task.
 struct Route {
-  Body body = nullptr;
-  bool task = false;
+  Body body;
+  bool task;
 };
 
 Route route_of(CommandId id) {
   switch (id) {
-#if TELMI_HAVE_TTS
     case CommandId::TtsStop: return {tts_stop, false};
     case CommandId::TtsSpeak: return {tts_speak, false};
     case CommandId::TtsAvailable: return {tts_available, false};
-#endif
     case CommandId::GateOpen:
     case CommandId::GateShow: return {telmi_gate_open, false};
     case CommandId::AppReady: return {telmi_app_ready, false};
     case CommandId::WindowCtl: return {telmi_window_ctl, true};
     case CommandId::OpenWindow: return {telmi_open_window, true};
     case CommandId::OpenAppWindow: return {telmi_open_app_window, false};
-#if TELMI_HAVE_UPDATE
     case CommandId::UpdateBegin: return {telmi_update_begin, false};
     case CommandId::UpdateChunk: return {telmi_update_chunk, false};
     case CommandId::UpdateInstall: return {telmi_update_install, false};
-#endif
-#if TELMI_HAVE_SIGNIN
     case CommandId::SigninState: return {telmi_signin_state, false};
     case CommandId::SigninMint: return {telmi_signin_mint, true};
     case CommandId::SigninShare: return {telmi_signin_share, true};
     case CommandId::SigninForget: return {telmi_signin_forget, true};
     case CommandId::SigninForgetHere: return {telmi_signin_forget_here, true};
-#endif
-    default: return {};
   }
+  std::abort();  // every CommandId has its route above
 }
 
 }  // namespace
@@ -106,7 +101,6 @@ bool dispatch_command(shell::Request& request, const shell::App& app) {
   const auto id = match_command(request.command);
   if (!id) return false;
   const Route route = route_of(*id);
-  if (route.body == nullptr) return false;
   if (route.task) {
     spawn_task(route.body, request, app);
   } else {

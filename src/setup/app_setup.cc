@@ -4,37 +4,17 @@
 #include <optional>
 
 #include "setup/init_script.h"
+#include "setup/signin_hooks.h"
 #include "setup/webview_policy.h"
 #include "startup/boot_language.h"
 #include "startup/shared_signin_switch.h"
 #include "update/update_slot.h"
 #include "weburl/url.h"
 
-#if TELMI_HAVE_SIGNIN
-#include "setup/signin_hooks.h"
-#endif
-
 namespace telmi {
 namespace {
 
 bool starts_with_http(std::string_view address) { return address.starts_with("http"); }
-
-std::string window_address_for(const std::string& start_address) {
-#if TELMI_HAVE_SIGNIN
-  return start_handoff(start_address);
-#else
-  // Without the shared sign-in the window opens on the start address itself.
-  return start_address;
-#endif
-}
-
-void install_watch_if_enabled([[maybe_unused]] const shell::WindowRef& main_window,
-                              [[maybe_unused]] const std::string& start_address) {
-  if (!shared_signin_enabled()) return;
-#if TELMI_HAVE_SIGNIN
-  install_sign_out_watch(main_window, start_address);
-#endif
-}
 
 std::optional<std::string> host_of(std::string_view address) {
   const auto parsed = weburl::parse(address);
@@ -69,7 +49,8 @@ shell::WindowSpec main_window_spec(const std::string& window_address, std::strin
 telmi::expected<void, std::string> app_setup(const shell::App& app, std::string title, std::string start_address) {
   app.manage(std::make_shared<UpdateSlot>());
 
-  const std::string window_address = window_address_for(start_address);
+  // Before any window exists: the hand-off may hold the device lock and call the platform.
+  const std::string window_address = start_handoff(start_address);
   auto script = main_window_init_script(start_address, boot_language());
   auto window = app.build_window(main_window_spec(window_address, std::move(title), std::move(script)));
   if (!window) return telmi::unexpected(std::move(window).error());
@@ -82,7 +63,7 @@ telmi::expected<void, std::string> app_setup(const shell::App& app, std::string 
         [host = host_of(start_address)](WebKitWebView* view) { attach_permission_handler(view, host); });
   }
 
-  install_watch_if_enabled(*window, start_address);
+  if (shared_signin_enabled()) install_sign_out_watch(*window, start_address);
   return {};
 }
 

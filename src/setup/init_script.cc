@@ -2,19 +2,11 @@
 
 #include "setup/script_literal.h"
 
-#if TELMI_HAVE_BRIDGE
 #include "embedded/desktop_bridge_script.h"
-#endif
 
 namespace telmi {
 
-std::string_view bridge_text() {
-#if TELMI_HAVE_BRIDGE
-  return embedded::desktop_bridge_script();
-#else
-  return {};
-#endif
-}
+std::string_view bridge_text() { return embedded::desktop_bridge_script(); }
 
 std::string main_window_init_script(std::string_view start_address, std::string_view boot_language) {
   std::string script = "window.__TL_PANEL_URL=";
