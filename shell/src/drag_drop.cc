@@ -13,6 +13,8 @@ constexpr const char* kUriList = "text/uri-list";
 WindowCore& core_from(gpointer data) { return *static_cast<WindowCore*>(data); }
 
 bool carries_files(GtkWidget* widget, GdkDragContext* context) {
+  // A drag that starts in the page itself (a link, a selection) stays the page's.
+  if (gtk_drag_get_source_widget(context) == widget) return false;
   GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
   gtk_target_list_add(targets, gdk_atom_intern_static_string(kUriList), 0, 0);
   const GdkAtom found = gtk_drag_dest_find_target(widget, context, targets);
