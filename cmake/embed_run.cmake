@@ -1,7 +1,7 @@
 # Script half of telmi_embed_text: writes the file's bytes as a char array.
 file(READ ${INPUT} hex HEX)
 file(READ ${INPUT} text)
-set(pairs ${REPLACE})
+string(REPLACE "|" ";" pairs "${REPLACE}")
 list(LENGTH pairs n)
 if(n GREATER 0)
   math(EXPR last "${n} - 1")
