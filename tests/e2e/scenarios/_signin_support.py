@@ -102,3 +102,27 @@ def report_page(s, kind="page"):
 
 def since_ms(t0):
     return (time.monotonic() - t0) * 1000.0
+
+
+WATCH_LINE = "signed out elsewhere: clearing this app's cookies and showing the sign-in wall"
+
+
+def poll_threads(app):
+    """Threads of the application that carry no name of their own and sleep in
+    clock_nanosleep: the sign-out poll thread between its checks."""
+    out = []
+    task_dir = "/proc/%d/task" % app.pid
+    try:
+        tids = [int(t) for t in os.listdir(task_dir) if int(t) != app.pid]
+    except OSError:
+        return out
+    main_comm = open("/proc/%d/comm" % app.pid).read().strip()
+    for tid in tids:
+        try:
+            comm = open("%s/%d/comm" % (task_dir, tid)).read().strip()
+            syscall = open("%s/%d/syscall" % (task_dir, tid)).read().split()[0]
+        except OSError:
+            continue
+        if comm == main_comm and syscall == "230":
+            out.append(tid)
+    return out

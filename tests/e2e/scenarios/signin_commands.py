@@ -14,7 +14,7 @@ WATCH_LINE = "signed out elsewhere: clearing this app's cookies and showing the 
 FIRST_LOAD = "https://app.telmi.test/app/marovi?first=1"
 # Site data the page sets on its first load and reports on every load.
 SITE_DATA = """
-const held = {cookie: document.cookie, stored: localStorage.getItem('e2e')};
+const held = {id: Math.random(), cookie: document.cookie, stored: localStorage.getItem('e2e')};
 if (E2E.params.get('first') === '1') {
   document.cookie = 'e2e=kept; Max-Age=3600; Secure; Path=/';
   localStorage.setItem('e2e', 'kept');
@@ -167,7 +167,7 @@ E2E.invoke('telmi_signin_forget_here', {});
     assert su.stored_text(s) is None and su.read_marker(s) > 0
     # Its own sign-out is known: the watch does not act on it a second time.
     time.sleep(3.5)
-    assert [r for r in s.platform.reports("load", since=mark)] == [reloaded]
+    assert {r["id"] for r in s.platform.reports("load", since=mark)} == {reloaded["id"]}
     assert su.signin_lines(app) == ["start: own sign-in (no-record)", "mint: shared record written",
                                     "forget: record removed", "forget: this app clears its cookies now"]
 
