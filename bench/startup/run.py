@@ -22,6 +22,7 @@ in the sandbox; "bare-sandbox" is the launcher with the sandbox on too, so the d
 between "bare" and "bare-sandbox" is what the sandbox costs. Medians over --runs.
 """
 import argparse
+import array
 import json
 import os
 import shutil
@@ -36,6 +37,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.append(os.path.join(ROOT, "tests", "e2e"))  # last: its platform.py is not the standard one
 import harness  # noqa: E402
 
+PRESENT, FRAME_MASK = 1 << 63, (1 << 55) - 1  # /proc/PID/pagemap entry: page present, its frame number
 SWITCHES = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1", "WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
 BEACON_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>start-up benchmark</title>
 <style>html, body { margin: 0; height: 100%; background: #2e6b9e; color: #fff; font: 20px sans-serif; }</style>
@@ -74,11 +76,9 @@ def resident_pages(pid):
                 if rss == 0:
                     continue
                 pm.seek(lo // 4096 * 8)
-                data = pm.read((hi - lo) // 4096 * 8)
-                for i in range(0, len(data), 8):
-                    entry = int.from_bytes(data[i:i + 8], "little")
-                    if entry >> 63 and entry & ((1 << 55) - 1):
-                        frames.add(entry & ((1 << 55) - 1))
+                entries = array.array("Q")
+                entries.frombytes(pm.read((hi - lo) // 4096 * 8))
+                frames.update(e & FRAME_MASK for e in entries if e & PRESENT)
     except OSError:
         pass
     return frames

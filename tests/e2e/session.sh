@@ -14,6 +14,9 @@
 # Optional: E2E_SCREEN (default 1920x1080x24), E2E_KEYRING_PASSWORD, E2E_USE_DISPLAY=1.
 # The command's exit status is the session's.
 set -euo pipefail
+# The whole script is one compound command, read before it runs: editing the file while a
+# session is running (a checkout, a pull) cannot make bash resume it at a shifted offset.
+{
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 self="$here/$(basename "${BASH_SOURCE[0]}")"
 
@@ -112,3 +115,4 @@ set +e
 "$@"
 rc=$?
 exit $rc
+}
