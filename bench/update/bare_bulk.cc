@@ -1,0 +1,231 @@
+// The bare WebKitGTK bulk push, without the shell: a page sends a payload as base64 text in
+// pieces, each acknowledged before the next, over the two channels the shell also uses:
+//   scheme   a fetch POST to a secure, CORS-enabled custom scheme, the base64 text as the body;
+//   message  a script message with reply, {sum, data} with the base64 text in data.
+// The native side decodes every piece (g_base64_decode_inplace) and checks a 32-bit word sum
+// sent by the page, which is timed apart and left out. One BULK line per road and piece size:
+// MB/s (10^6 B/s) of decoded payload over the page's wall time of the transfer (the encoding
+// happens before the clock starts).
+//   bench_update_bare [--mib 64] [--rotate K] [--sandbox]
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+double now_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+struct Totals {
+  double native_ms = 0;
+  double verify_ms = 0;
+  long long bytes = 0;
+  int bad = 0;
+};
+Totals g_totals;  // reset by the page's "start" message before each road and size
+bool g_sandbox = false;
+
+// Decodes in place, checks the word sum; the decoded length, or 0 when the sum is wrong.
+std::size_t decode_and_check(char* text, unsigned expected_sum) {
+  gsize n = 0;
+  guchar* bytes = g_base64_decode_inplace(text, &n);
+  const double t = now_ms();
+  unsigned sum = 0;
+  for (gsize i = 0; i + 4 <= n; i += 4) {
+    unsigned word = 0;
+    std::memcpy(&word, bytes + i, 4);
+    sum += word;
+  }
+  g_totals.verify_ms += now_ms() - t;
+  g_totals.bytes += static_cast<long long>(n);
+  if (sum != expected_sum) {
+    ++g_totals.bad;
+    return 0;
+  }
+  return n;
+}
+
+void on_scheme(WebKitURISchemeRequest* request, gpointer) noexcept {
+  const double t = now_ms();
+  // One receive buffer for every piece, as the shell keeps one.
+  static std::string text;
+  text.clear();
+  if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
+    char buffer[1 << 16];
+    gssize got = 0;
+    while ((got = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr)) > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    g_object_unref(in);
+  }
+  const char* sum = std::strstr(webkit_uri_scheme_request_get_uri(request), "sum=");
+  const std::size_t n = decode_and_check(text.data(), sum ? static_cast<unsigned>(std::strtoul(sum + 4, nullptr, 10)) : 0);
+  char* json = g_strdup_printf("{\"ok\":%s,\"n\":%zu}", n ? "true" : "false", n);
+  const std::size_t length = std::strlen(json);
+  GInputStream* stream = g_memory_input_stream_new_from_data(json, static_cast<gssize>(length), g_free);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_totals.native_ms += now_ms() - t;
+}
+
+gboolean on_bulk(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) noexcept {
+  const double t = now_ms();
+  JSCValue* data = jsc_value_object_get_property(value, "data");
+  JSCValue* sum = jsc_value_object_get_property(value, "sum");
+  char* text = jsc_value_to_string(data);
+  const auto expected = static_cast<unsigned>(jsc_value_to_double(sum));
+  g_object_unref(data);
+  g_object_unref(sum);
+  const std::size_t n = decode_and_check(text, expected);
+  g_free(text);
+  char* json = g_strdup_printf("{\"ok\":%s,\"n\":%zu}", n ? "true" : "false", n);
+  JSCValue* answer = jsc_value_new_from_json(jsc_value_get_context(value), json);
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  g_free(json);
+  g_totals.native_ms += now_ms() - t;
+  return TRUE;
+}
+
+std::string string_property(JSCValue* value, const char* name) {
+  JSCValue* member = jsc_value_object_get_property(value, name);
+  char* text = jsc_value_to_string(member);
+  std::string out = text ? text : "";
+  g_free(text);
+  g_object_unref(member);
+  return out;
+}
+
+double number_property(JSCValue* value, const char* name) {
+  JSCValue* member = jsc_value_object_get_property(value, name);
+  const double out = jsc_value_to_double(member);
+  g_object_unref(member);
+  return out;
+}
+
+// {start} resets the totals, {road, pieceMiB, wallMs} reports, {error} fails, {end} quits.
+void on_control(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) noexcept {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (jsc_value_object_has_property(value, "start")) {
+    g_totals = Totals{};
+    return;
+  }
+  if (jsc_value_object_has_property(value, "error")) {
+    std::printf("FAILED %s\n", string_property(value, "error").c_str());
+    std::exit(1);
+  }
+  if (jsc_value_object_has_property(value, "end")) {
+    gtk_main_quit();
+    return;
+  }
+  const double wall = number_property(value, "wallMs");
+  std::printf("BULK who=bare road=%s piece_mib=%.0f sandbox=%d payload_mib=%.1f bad=%d wall_ms=%.1f mb_per_s=%.1f "
+              "native_ms=%.1f verify_ms=%.1f\n",
+              string_property(value, "road").c_str(), number_property(value, "pieceMiB"), g_sandbox ? 1 : 0,
+              static_cast<double>(g_totals.bytes) / 1048576.0, g_totals.bad, wall,
+              static_cast<double>(g_totals.bytes) / 1e6 / (wall / 1e3), g_totals.native_ms, g_totals.verify_ms);
+  std::fflush(stdout);
+}
+
+constexpr const char* kPage = R"HTML(<!doctype html><html><body><script>
+(async () => {
+  const TOTAL = %MIB * 1048576, rotate = %ROTATE, control = window.webkit.messageHandlers.control;
+  const payload = new Uint8Array(TOTAL), words = new Uint32Array(payload.buffer);
+  let x = 2463534242;
+  for (let i = 0; i < words.length; i++) { x ^= x << 13; x ^= x >>> 17; x ^= x << 5; words[i] = x >>> 0; }
+  const encode = (bytes) => {
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(s);
+  };
+  const wordSum = (bytes) => {
+    const w = new Uint32Array(bytes.buffer, bytes.byteOffset, bytes.length >> 2);
+    let s = 0;
+    for (let i = 0; i < w.length; i++) s = (s + w[i]) >>> 0;
+    return s;
+  };
+  const send = {
+    scheme: (p) => fetch('ipc://localhost/bulk?sum=' + p.sum, {method: 'POST', body: p.data}).then((r) => r.json()),
+    message: (p) => window.webkit.messageHandlers.bulk.postMessage(p),
+  };
+  let runs = [['scheme', 1], ['message', 1], ['scheme', 4], ['message', 4]];
+  runs = runs.slice(rotate % 4).concat(runs.slice(0, rotate % 4));
+  for (const [road, pieceMiB] of runs) {
+    const size = pieceMiB * 1048576, pieces = [];
+    for (let off = 0; off < TOTAL; off += size) {
+      const bytes = payload.subarray(off, off + size);
+      pieces.push({sum: wordSum(bytes), data: encode(bytes)});
+    }
+    control.postMessage({start: true});  // messages arrive in order: this lands before the first piece
+    const t0 = performance.now();
+    for (const p of pieces) {
+      const r = await send[road](p);
+      if (!r.ok) throw new Error('a piece was refused on road ' + road);
+    }
+    control.postMessage({road, pieceMiB, wallMs: performance.now() - t0});
+  }
+  control.postMessage({end: true});
+})().catch((e) => window.webkit.messageHandlers.control.postMessage({error: String(e)}));
+</script></body></html>)HTML";
+
+void replace(std::string& text, const std::string& key, const std::string& value) {
+  text.replace(text.find(key), key.size(), value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  int mib = 64, rotate = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--sandbox") g_sandbox = true;
+    if (arg == "--mib" && i + 1 < argc) mib = std::atoi(argv[++i]);
+    if (arg == "--rotate" && i + 1 < argc) rotate = std::atoi(argv[++i]);
+  }
+  WebKitWebContext* context = webkit_web_context_get_default();
+  if (g_sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
+  webkit_web_context_register_uri_scheme(context, "ipc", on_scheme, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "ipc");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ipc");
+
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  g_signal_connect(manager, "script-message-with-reply-received::bulk", reinterpret_cast<GCallback>(on_bulk), nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bulk", nullptr);
+  g_signal_connect(manager, "script-message-received::control", reinterpret_cast<GCallback>(on_control), nullptr);
+  webkit_user_content_manager_register_script_message_handler(manager, "control");
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(reinterpret_cast<GtkWindow*>(window), 800, 600);
+  GtkWidget* view = webkit_web_view_new_with_user_content_manager(manager);
+  gtk_container_add(reinterpret_cast<GtkContainer*>(window), view);
+  gtk_widget_show_all(window);
+  std::string page = kPage;
+  replace(page, "%MIB", std::to_string(mib));
+  replace(page, "%ROTATE", std::to_string(rotate));
+  webkit_web_view_load_html(reinterpret_cast<WebKitWebView*>(view), page.c_str(), "https://panel.example/app/");
+  g_timeout_add_seconds(
+      280, [](gpointer) noexcept -> gboolean {
+        std::printf("TIMEOUT\n");
+        std::exit(1);
+      },
+      nullptr);
+  gtk_main();
+  return 0;
+}

@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""Update throughput: 64 MiB pushed from a page through telmi_update_begin and
+telmi_update_chunk in 1 MiB and 4 MiB pieces, beside the bare WebKitGTK channel moving the same
+base64 text without the shell (bench_update_bare), alternated run by run in one desktop session.
+
+    bench/update/run.py [--app PATH] [--bare PATH] [--runs 5] [--mib 64] [--json FILE]
+
+  mb_per_s   decoded payload (10^6 B/s) over the page's wall time of the transfer; the page
+             encodes every piece before the clock starts, in the application as in the probe
+  growth_mb  the application process's PSS at its peak during the transfer minus its PSS just
+             before it (sampled every 20 ms); the web process holds the page's own copies
+
+The application is fed by its page API, which takes the scheme road; "app-message" serves the
+same page with a content security policy that forbids the scheme, so the page API falls back
+to the message road. The bare probe runs its web process in the sandbox, as the application does.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.append(os.path.join(ROOT, "tests", "e2e"))  # last: its platform.py is not the standard one
+import harness  # noqa: E402
+
+SIZES = (1, 4)
+PAGE = """
+const TOTAL = %(mib)d * 1048576, SIZES = %(sizes)s, api = E2E.api();
+const payload = new Uint8Array(TOTAL), words = new Uint32Array(payload.buffer);
+let x = 2463534242;
+for (let i = 0; i < words.length; i++) { x ^= x << 13; x ^= x >>> 17; x ^= x << 5; words[i] = x >>> 0; }
+const encode = (bytes) => {
+  let s = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return btoa(s);
+};
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Which road the page API can use: a call without the key is never answered on the scheme, a
+// blocked scheme fails at once.
+const scheme = await Promise.race([
+  fetch('ipc://localhost/invoke', {method: 'POST', body: '{}'}).then(() => 'open', () => 'blocked'),
+  sleep(1000).then(() => 'open')]);
+let events = 0;
+await api.event.listen('telmi://update-progress', () => { events++; });
+for (const pieceMiB of SIZES) {
+  const size = pieceMiB * 1048576, pieces = [];
+  for (let off = 0; off < TOTAL; off += size) pieces.push(encode(payload.subarray(off, off + size)));
+  await api.core.invoke('telmi_update_begin', {filename: 'bench-' + pieceMiB + '.AppImage', total: TOTAL});
+  await E2E.report('encoded', {piece_mib: pieceMiB});
+  await sleep(600);
+  await E2E.report('start', {piece_mib: pieceMiB});
+  events = 0;
+  const t0 = performance.now();
+  let received = 0;
+  for (const data of pieces) received = await api.core.invoke('telmi_update_chunk', {data: data});
+  const wall = performance.now() - t0;
+  await E2E.report('done', {piece_mib: pieceMiB, wall_ms: wall, received: received, events: events, scheme: scheme});
+}
+"""
+CSP_BLOCKING_THE_SCHEME = "default-src 'self' 'unsafe-inline'; connect-src 'self'"
+
+
+def find_binary(given, *candidates):
+    for path in ([given] if given else []) + [os.path.join(ROOT, c) for c in candidates]:
+        if path and os.access(path, os.X_OK):
+            return os.path.abspath(path)
+    return None
+
+
+class PssSampler(threading.Thread):
+    """(monotonic ns, PSS kB) of one process every 20 ms until stopped."""
+
+    def __init__(self, pid):
+        super().__init__(daemon=True)
+        self.pid, self.samples, self.running = pid, [], True
+
+    def run(self):
+        while self.running:
+            self.samples.append((time.monotonic_ns(), harness.pss_kb(self.pid)))
+            time.sleep(0.02)
+
+    def peak_kb(self, t0, t1):
+        inside = [kb for t, kb in self.samples if t0 <= t <= t1 and kb]
+        return max(inside) if inside else 0
+
+
+def app_run(s, platform, variant, mib, scratch):
+    headers = {"Content-Security-Policy": CSP_BLOCKING_THE_SCHEME} if variant == "app-message" else {}
+    platform.page("/app/marovi", s.page(PAGE % {"mib": mib, "sizes": json.dumps(SIZES)}), headers=headers)
+    since = platform.mark()
+    os.makedirs(scratch)
+    app = s.start_app(env={"TMPDIR": scratch})
+    sampler = None
+    try:
+        sampler = PssSampler(app.pid)
+        sampler.start()
+        out = []
+        for piece in SIZES:
+            encoded = platform.wait_report("encoded", 120, since, lambda r, p=piece: r["piece_mib"] == p)
+            start = platform.wait_report("start", 30, since, lambda r, p=piece: r["piece_mib"] == p)
+            done = platform.wait_report("done", 240, since, lambda r, p=piece: r["piece_mib"] == p)
+            if done["received"] != mib * 1048576:
+                raise RuntimeError("%s: the application counted %r bytes" % (variant, done["received"]))
+            size = os.path.getsize(os.path.join(scratch, "telmi-update", "bench-%d.AppImage" % piece))
+            if size != mib * 1048576:
+                raise RuntimeError("%s: the installer file holds %d bytes" % (variant, size))
+            before = sampler.peak_kb(encoded["_t_ns"], start["_t_ns"])
+            peak = sampler.peak_kb(start["_t_ns"], done["_t_ns"])
+            wanted = "blocked" if variant == "app-message" else "open"
+            if done["scheme"] != wanted:
+                raise RuntimeError("%s: the scheme road was %s" % (variant, done["scheme"]))
+            out.append({"who": variant, "piece_mib": piece, "wall_ms": done["wall_ms"],
+                        "mb_per_s": mib * 1048576 / 1e6 / (done["wall_ms"] / 1e3),
+                        "growth_mb": (peak - before) / 1024, "pss_before_mb": before / 1024,
+                        "events": done["events"]})
+        return out
+    except AssertionError as e:
+        raise RuntimeError("%s: %s\n%s" % (variant, e, app.stderr()[-3000:]))
+    finally:
+        if sampler:
+            sampler.running = False
+        app.stop()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+BULK = re.compile(r"BULK who=bare road=(\w+) piece_mib=(\d+) .*?bad=(\d+) wall_ms=([\d.]+) mb_per_s=([\d.]+)")
+
+
+def bare_run(bare, mib, rotate, scratch):
+    os.makedirs(scratch)
+    env = dict(os.environ, XDG_DATA_HOME=scratch, XDG_CACHE_HOME=scratch, HOME=scratch,
+               WEBKIT_DISABLE_DMABUF_RENDERER="1", WEBKIT_DISABLE_COMPOSITING_MODE="1")
+    try:
+        p = subprocess.run([bare, "--sandbox", "--mib", str(mib), "--rotate", str(rotate)], env=env,
+                           capture_output=True, text=True, timeout=290)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    out = []
+    for m in BULK.finditer(p.stdout):
+        road, piece, bad, wall, rate = m.groups()
+        if int(bad):
+            raise RuntimeError("the bare probe saw %s bad pieces" % bad)
+        out.append({"who": "bare-" + road, "piece_mib": int(piece), "wall_ms": float(wall), "mb_per_s": float(rate)})
+    if len(out) != 4:
+        raise RuntimeError("the bare probe printed:\n%s\n%s" % (p.stdout, p.stderr[-2000:]))
+    return out
+
+
+def summary(results, runs, mib):
+    """Median figures per (who, piece) and the ratios to the bare road of the same kind."""
+    med = {}
+    for r in results:
+        med.setdefault((r["who"], r["piece_mib"]), []).append(r)
+    table = {}
+    for key, rows in med.items():
+        table[key] = {k: statistics.median(x[k] for x in rows) for k in rows[0] if k not in ("who", "piece_mib")}
+    lines = ["\nmedian of %d runs, %d MiB each (decoded MB/s)" % (runs, mib),
+             "%-12s %5s %9s %9s %7s %10s" % ("who", "piece", "MB/s", "bare MB/s", "ratio", "growth MB")]
+    for who, bare in (("app", "bare-scheme"), ("app-message", "bare-message")):
+        for piece in SIZES:
+            if (who, piece) not in table or (bare, piece) not in table:
+                continue
+            a, b = table[(who, piece)], table[(bare, piece)]
+            lines.append("%-12s %4dM %9.1f %9.1f %7.2f %10.1f" % (who, piece, a["mb_per_s"], b["mb_per_s"],
+                                                                  a["mb_per_s"] / b["mb_per_s"], a["growth_mb"]))
+    return table, "\n".join(lines)
+
+
+def inner(a):
+    os.environ["TELMI_APP"] = a.app
+    s = harness.Scenario("bench-update")
+    platform = s.platform
+    root = tempfile.mkdtemp(prefix="bench-update-", dir=os.environ.get("E2E_DIR"))
+    results = []
+    variants = ["app", "app-message", "bare"]
+    try:
+        for r in range(a.runs):
+            for v in variants[r % 3:] + variants[:r % 3]:
+                scratch = os.path.join(root, "%s-%d" % (v, r))
+                got = bare_run(a.bare, a.mib, r, scratch) if v == "bare" else app_run(s, platform, v, a.mib, scratch)
+                for g in got:
+                    print("run=%d %s" % (r, json.dumps(g, sort_keys=True)), flush=True)
+                results += got
+    finally:
+        s.close()
+    table, text = summary(results, a.runs, a.mib)
+    print(text)
+    if a.json:
+        with open(a.json, "w") as f:
+            json.dump({"runs": results, "median": {"%s/%d" % k: v for k, v in table.items()}}, f, indent=1)
+    return 0
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--app", help="the telmi-marovi binary of a test build (default: build/test/bin/)")
+    ap.add_argument("--bare", help="bench_update_bare (default: build/test/bin/)")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--mib", type=int, default=64)
+    ap.add_argument("--json", help="write every run and the medians here")
+    ap.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
+    a = ap.parse_args()
+    if a.inner:
+        return inner(a)
+    a.app = find_binary(a.app, "build/test/bin/telmi-marovi")
+    a.bare = find_binary(a.bare, "build/test/bin/bench_update_bare")
+    if not a.app or not a.bare:
+        sys.exit("need --app and --bare (build the test preset: cmake --build --preset test)")
+    work = tempfile.mkdtemp(prefix="telmi-bench-update-")
+    platform = harness.Platform.start(os.path.join(work, "platform"))
+    try:
+        cmd = [os.path.join(ROOT, "tests", "e2e", "session.sh"), sys.executable, os.path.abspath(__file__), "--inner",
+               "--app", a.app, "--bare", a.bare, "--runs", str(a.runs), "--mib", str(a.mib)]
+        if a.json:
+            cmd += ["--json", os.path.abspath(a.json)]
+        env = dict(os.environ, **platform.env(), E2E_DIR=os.path.join(work, "session"))
+        return subprocess.call(cmd, env=env)
+    finally:
+        platform.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
