@@ -20,6 +20,7 @@ import os
 import re
 import signal
 import subprocess
+import sys
 import time
 import urllib.error
 import urllib.request
@@ -77,8 +78,10 @@ class Platform:
         if os.path.exists(ready):
             os.unlink(ready)
         log = open(os.path.join(state_dir, "platform.log"), "w")
-        proc = subprocess.Popen(["python3", os.path.join(HERE, "platform.py"), "--state", state_dir],
-                                stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        # The platform reads its end of a pipe from us: however this process ends, it ends too.
+        proc = subprocess.Popen([sys.executable, os.path.join(HERE, "platform.py"), "--state", state_dir,
+                                 "--exit-with-stdin"], stdin=subprocess.PIPE, stdout=log, stderr=subprocess.STDOUT,
+                                start_new_session=True)
         deadline = time.monotonic() + timeout_s
         while not os.path.exists(ready):
             if proc.poll() is not None or time.monotonic() > deadline:

@@ -538,6 +538,8 @@ def main():
     global STATE
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--state", required=True, help="folder for the certificates, platform.json, reports.jsonl")
+    ap.add_argument("--exit-with-stdin", action="store_true",
+                    help="end when standard input closes (the starter's pipe: so the platform never outlives it)")
     a = ap.parse_args()
     os.makedirs(a.state, exist_ok=True)
     ca, server_base, untrusted_base = make_certificates(a.state)
@@ -556,7 +558,11 @@ def main():
     os.replace(tmp, os.path.join(a.state, "platform.json"))
     print(json.dumps(info), flush=True)
     try:
-        threading.Event().wait()
+        if a.exit_with_stdin:
+            while sys.stdin.buffer.read(65536):
+                pass
+        else:
+            threading.Event().wait()
     except KeyboardInterrupt:
         pass
 
