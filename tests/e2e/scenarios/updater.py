@@ -91,11 +91,8 @@ def test_signed_appimage_is_started_and_the_application_exits(s):
     with open(started, "rb") as f:
         assert f.read() == script, "what ran is exactly the signed bytes"
     assert stat.S_IMODE(os.stat(started).st_mode) == 0o755
-    expected = progress_texts(sizes, len(data))
-    values = [json.loads(t) for t in r["events"]]
-    assert values == [json.loads(t) for t in expected], r["events"]
-    if r["events"] != expected:
-        raise Skip("the shell's emit_all sorts payload members; the progress text needs emit_all_raw")
+    # Compared as texts: pages see the members in the order received, total, percent.
+    assert r["events"] == progress_texts(sizes, len(data)), r["events"]
 
 
 @timeout(90)
