@@ -2,18 +2,11 @@
 
 #include "app_core.h"
 #include "events.h"
+#include "modules/image_module.h"
+#include "modules/menu_module.h"
 #include "modules/module_support.h"
 
 namespace shell::detail {
-
-namespace {
-
-// Images and menus have no commands yet: every name is left for the shell to answer as not found.
-NamedModule empty_module(std::string name) {
-  return NamedModule{std::move(name), [](std::string_view, Request&, const App&) { return false; }};
-}
-
-}  // namespace
 
 telmi::expected<std::shared_ptr<WindowCore>, std::string> target_window(std::string_view command,
                                                                         const Request& request) {
@@ -35,8 +28,8 @@ std::vector<NamedModule> core_modules() {
   modules.push_back(webview_module());
   modules.push_back(app_module());
   modules.push_back(resources_module());
-  modules.push_back(empty_module("image"));
-  modules.push_back(empty_module("menu"));
+  modules.push_back(image_module());
+  modules.push_back(menu_module());
   return modules;
 }
 

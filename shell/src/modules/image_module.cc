@@ -57,6 +57,10 @@ Answer describe(std::string_view command, argread::ArgSource source, const Resou
   return Json((*image)->rgba);
 }
 
+bool is_image_command(std::string_view command) {
+  return command == "new" || command == "from_bytes" || command == "from_path" || command == "rgba" || command == "size";
+}
+
 }  // namespace
 
 argread::Taken<std::vector<std::uint8_t>> required_bytes(argread::ArgSource source, std::string_view key) {
@@ -94,6 +98,7 @@ std::optional<Answer> run_image_command(std::string_view command, const Request&
 
 NamedModule image_module() {
   return NamedModule{"image", [](std::string_view command, Request& request, const App&) -> bool {
+                       if (!is_image_command(command)) return false;
                        auto window = request.webview.core().lock();
                        ResourceTable* table = window ? resources_of(*window) : nullptr;
                        if (table == nullptr) {

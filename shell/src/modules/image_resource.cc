@@ -38,10 +38,14 @@ const Format* format_of(std::span<const std::uint8_t> bytes) {
   return nullptr;
 }
 
-void on_size_prepared(GdkPixbufLoader*, gint width, gint height, gpointer data) noexcept {
+void on_size_prepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) noexcept {
   auto* too_large = static_cast<bool*>(data);
   const auto pixels = static_cast<std::uint64_t>(std::max(width, 0)) * static_cast<std::uint64_t>(std::max(height, 0));
-  if (pixels > kMaxImagePixels) *too_large = true;
+  if (pixels > kMaxImagePixels) {
+    *too_large = true;
+    // A size of zero makes the decoders give up before they allocate the picture.
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+  }
 }
 
 std::string too_large_text() {
@@ -106,7 +110,7 @@ ImageResult decode_image(std::span<const std::uint8_t> bytes) {
   if (!loader) return telmi::unexpected("no decoder for " + std::string(format->loader) + ": " + error.message());
   bool too_large = false;
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &too_large);
-  // In pieces, so that a picture found too large stops the decoder early.
+  // In pieces, so that a picture found too large is not fed on.
   constexpr std::size_t kPiece = 64 * 1024;
   bool written = true;
   for (std::size_t at = 0; at < bytes.size() && written && !too_large; at += kPiece) {

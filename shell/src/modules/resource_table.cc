@@ -14,11 +14,13 @@ constexpr const char* kTableKey = "telmi-shell-resources";
 
 void free_table(gpointer data) noexcept { const std::unique_ptr<ResourceTable> owned(static_cast<ResourceTable*>(data)); }
 
-std::string_view article(std::string_view noun) {
-  return !noun.empty() && std::string_view("aeiou").find(noun.front()) != std::string_view::npos ? "an " : "a ";
-}
 
 }  // namespace
+
+std::string with_article(std::string_view noun) {
+  const bool vowel = !noun.empty() && std::string_view("aeiou").find(noun.front()) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + std::string(noun);
+}
 
 std::string invalid_resource_id(ResourceId id) { return "resource id " + std::to_string(id) + " is not valid"; }
 
@@ -63,10 +65,8 @@ telmi::expected<void, std::string> ResourceTable::close(ResourceId id) {
 }
 
 std::string ResourceTable::wrong_kind(ResourceId id, const Resource& found, std::string_view wanted) {
-  std::string text = "resource id " + std::to_string(id) + " is ";
-  text.append(article(found.kind_name())).append(found.kind_name()).append(", not ");
-  text.append(article(wanted)).append(wanted);
-  return text;
+  return "resource id " + std::to_string(id) + " is " + with_article(found.kind_name()) + ", not " +
+         with_article(wanted);
 }
 
 ResourceTable* resources_of(WindowCore& window) {

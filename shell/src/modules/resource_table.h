@@ -27,7 +27,7 @@ class Resource {
   // How errors name the kind of resource: "image", "menu", "menu item".
   virtual std::string_view kind_name() const = 0;
   // The id the table gave it; 0 before it was added.
-  ResourceId id() const noexcept { return id_; }
+  ResourceId rid() const noexcept { return id_; }
 
  private:
   friend class ResourceTable;
@@ -62,6 +62,8 @@ class ResourceTable {
 };
 
 std::string invalid_resource_id(ResourceId id);
+// "a menu", "an image": how error texts name one thing of a kind.
+std::string with_article(std::string_view noun);
 
 // Arguments the resource commands share, with the argument reader's texts.
 argread::Taken<std::uint64_t> required_u64(argread::ArgSource source, std::string_view key);

@@ -3,6 +3,7 @@
 
 #include "core_modules.h"
 #include "modules/module_support.h"
+#include "modules/resource_table.h"
 
 namespace shell::detail {
 
@@ -13,10 +14,18 @@ NamedModule resources_module() {
                        if (!rid) {
                          std::move(request.responder).reject(std::move(rid).error());
                        } else {
-                         // No module of this shell hands out resources yet, so no id names one.
-                         std::move(request.responder)
-                             .reject("resource id " + (*rid ? std::to_string(**rid) : std::string("none")) +
-                                     " is not valid");
+                         // Only the caller's own table is searched: another webview's ids name nothing here.
+                         auto window = request.webview.core().lock();
+                         ResourceTable* table = window ? resources_of(*window) : nullptr;
+                         if (!*rid) {
+                           std::move(request.responder).reject("resource id none is not valid");
+                         } else if (table == nullptr) {
+                           std::move(request.responder).reject(std::string(kWindowGone));
+                         } else {
+                           auto closed = table->close(**rid);
+                           std::move(request.responder).answer(closed ? telmi::expected<Json, std::string>(Json(nullptr))
+                                                                      : telmi::unexpected(std::move(closed).error()));
+                         }
                        }
                        return true;
                      }};
