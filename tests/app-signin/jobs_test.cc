@@ -1,0 +1,102 @@
+// The jobs' answers that need neither a keyring nor a platform: the empty argument, the device
+// lock held by someone else, the runtime gone.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+
+#include "env_guard.h"
+#include "shell/tasks.h"
+#include "signin/directory.h"
+#include "signin/jobs.h"
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "app-signin-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct Outcome {
+  telmi::JobResult result;
+  std::string log;
+  std::chrono::milliseconds took;
+};
+
+template <class Job>
+Outcome run(Job&& job) {
+  testing::internal::CaptureStderr();
+  const auto t0 = std::chrono::steady_clock::now();
+  telmi::JobResult result = job();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+  return Outcome{std::move(result), testing::internal::GetCapturedStderr(), took};
+}
+
+TEST(SigninJobs, EmptyArgumentsFailBeforeTheLock) {
+  const TempDir dir;
+  auto held = signin::acquire_device_lock(dir.path(), std::chrono::milliseconds(0));
+  ASSERT_TRUE(held.has_value());
+
+  const Outcome mint = run([&] { return telmi::mint_shared_record(" \t\u3000", dir.path()); });
+  ASSERT_FALSE(mint.result.has_value());
+  EXPECT_EQ(mint.result.error().code(), "bad-token");
+  EXPECT_EQ(mint.log, "[telmi-signin] mint: bad-token\n");
+  EXPECT_LT(mint.took, std::chrono::milliseconds(1000));  // it did not wait for the held lock
+
+  const Outcome adopt = run([&] { return telmi::adopt_shared_record("", dir.path()); });
+  ASSERT_FALSE(adopt.result.has_value());
+  EXPECT_EQ(adopt.result.error().code(), "bad-ticket");
+  EXPECT_EQ(adopt.log, "[telmi-signin] adopt: bad-ticket\n");
+}
+
+TEST(SigninJobs, AHeldLockIsBusyForEveryJob) {
+  const TempDir dir;
+  auto held = signin::acquire_device_lock(dir.path(), std::chrono::milliseconds(0));
+  ASSERT_TRUE(held.has_value());
+  const Outcome mint = run([&] { return telmi::mint_shared_record("at-token", dir.path()); });
+  ASSERT_FALSE(mint.result.has_value());
+  EXPECT_EQ(mint.result.error().code(), "busy");
+  EXPECT_EQ(mint.log, "[telmi-signin] mint: busy\n");
+  const Outcome forget = run([&] { return telmi::forget_shared_record(dir.path()); });
+  ASSERT_FALSE(forget.result.has_value());
+  EXPECT_EQ(forget.result.error().code(), "busy");
+  EXPECT_EQ(forget.log, "[telmi-signin] forget: busy\n");
+}
+
+TEST(SigninJobs, ForgetIsNoWithoutAJobWhenSharedSigninIsOff) {
+  const EnvGuard off("TELMI_SHARED_SIGNIN", "0");
+  std::promise<telmi::JobResult> done;
+  telmi::forget_shared_in_background([&](telmi::JobResult r) { done.set_value(std::move(r)); });
+  const telmi::JobResult result = done.get_future().get();
+  ASSERT_TRUE(result.has_value());
+  EXPECT_FALSE(*result);
+}
+
+// Runs alone in its process (each test does under ctest): the shared runtime stays shut down.
+TEST(SigninJobs, AJobTheRuntimeDroppedAnswersWorker) {
+  const TempDir dir;
+  const EnvGuard on("TELMI_SHARED_SIGNIN", std::nullopt);
+  const EnvGuard where("TELMI_SIGNIN_DIR", dir.path().string());
+  shell::TaskRuntime::get().shutdown();
+  std::promise<telmi::JobResult> done;
+  telmi::forget_shared_in_background([&](telmi::JobResult r) { done.set_value(std::move(r)); });
+  const telmi::JobResult result = done.get_future().get();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().code(), "worker");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "signed-out-at"));
+}
+
+}  // namespace
