@@ -246,17 +246,23 @@ void popup_menu(WindowCore& window, const std::shared_ptr<MenuNode>& menu, std::
 
   GdkWindow* surface = gtk_widget_get_window(widget(window.window));
   GdkRectangle point{0, 0, 1, 1};
+  GdkSeat* seat = surface != nullptr ? gdk_display_get_default_seat(gdk_window_get_display(surface)) : nullptr;
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
   if (at) {
     gtk_widget_translate_coordinates(widget(window.webview), widget(window.window),
                                      static_cast<int>(std::lround(at->first)), static_cast<int>(std::lround(at->second)),
                                      &point.x, &point.y);
-  } else if (surface != nullptr) {
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
-    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-    if (pointer != nullptr) gdk_window_get_device_position(surface, pointer, &point.x, &point.y, nullptr);
+  } else if (pointer != nullptr) {
+    gdk_window_get_device_position(surface, pointer, &point.x, &point.y, nullptr);
   }
+  // The call came over IPC, not from an input event: the toolkit still wants one to say which
+  // window and device the menu belongs to.
+  const std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> trigger(gdk_event_new(GDK_BUTTON_PRESS), gdk_event_free);
+  if (surface != nullptr) trigger->button.window = static_cast<GdkWindow*>(g_object_ref(surface));
+  trigger->button.time = GDK_CURRENT_TIME;
+  if (pointer != nullptr) gdk_event_set_device(trigger.get(), pointer);
   gtk_menu_popup_at_rect(reinterpret_cast<GtkMenu*>(popup), surface, &point, GDK_GRAVITY_NORTH_WEST,
-                         GDK_GRAVITY_NORTH_WEST, nullptr);
+                         GDK_GRAVITY_NORTH_WEST, trigger.get());
 }
 
 void set_menu_bar(WindowCore& window, const std::shared_ptr<MenuNode>& menu, const App& app) {
