@@ -7,13 +7,8 @@ add_library(telmi_app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/startup/boot_language.cc
   ${CMAKE_CURRENT_LIST_DIR}/startup/command_line.cc
   ${CMAKE_CURRENT_LIST_DIR}/startup/context_thread.cc
-  ${CMAKE_CURRENT_LIST_DIR}/startup/environment.cc
   ${CMAKE_CURRENT_LIST_DIR}/startup/localized_title.cc
-  ${CMAKE_CURRENT_LIST_DIR}/startup/os_error.cc
-  ${CMAKE_CURRENT_LIST_DIR}/startup/panel_address.cc
-  ${CMAKE_CURRENT_LIST_DIR}/startup/shared_signin_switch.cc
   ${CMAKE_CURRENT_LIST_DIR}/startup/start_address.cc
-  ${CMAKE_CURRENT_LIST_DIR}/startup/unicode_text.cc
   ${CMAKE_CURRENT_LIST_DIR}/setup/app_setup.cc
   ${CMAKE_CURRENT_LIST_DIR}/setup/init_script.cc
   ${CMAKE_CURRENT_LIST_DIR}/setup/script_literal.cc
@@ -26,7 +21,7 @@ add_library(telmi_app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/commands/window_rules.cc)
 target_include_directories(telmi_app PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(telmi_app
-  PUBLIC shell telmi_config weburl shared_signin telmi_common telmi_tts telmi_update telmi_bridge telmi_signin
+  PUBLIC telmi_app_base shell telmi_config weburl shared_signin telmi_common telmi_tts telmi_update telmi_bridge telmi_signin
   PRIVATE telmi_settings PkgConfig::APP_ICU PkgConfig::APP_WEBKIT Threads::Threads)
 
 telmi_target_defaults(telmi_app)

@@ -57,6 +57,16 @@ Status App::emit_all(std::string_view event, const Json& payload) const {
   return {};
 }
 
+Status App::emit_all_text(std::string_view event, std::string payload_json) const {
+  if (auto checked = detail::check_event_name(event); !checked) return checked;
+  auto payload = Json::parse(payload_json, nullptr, false);
+  if (payload.is_discarded()) return telmi::unexpected(std::string("event payload is not JSON"));
+  post_to_main([core = core_, name = std::string(event), text = std::move(payload_json), payload = std::move(payload)] {
+    detail::deliver_everywhere_text(*core, name, text, payload);
+  });
+  return {};
+}
+
 std::uint64_t App::listen_native(std::string event, std::function<void(const Json&)> fn) const {
   const std::uint64_t id = core_->next_native_listener++;
   const std::lock_guard lock(core_->native_listeners_lock);

@@ -78,12 +78,17 @@ telmi::expected<void, std::string> check_event_name(std::string_view event) {
   return {};
 }
 
-void deliver_to_page(WindowCore& window, std::string_view event, const Json& payload) {
+static void deliver_text_to_page(WindowCore& window, std::string_view event, std::string_view payload_text) {
   if (window.webview == nullptr || !window.listens(event)) return;
-  const std::string script = std::string(kEventSink) + "(" +
-                             ipc::json_text(Json{{"event", event}, {"payload", payload}}) + ")";
+  std::string script = std::string(kEventSink) + "({\"event\":" + ipc::json_text(Json(event)) + ",\"payload\":";
+  script.append(payload_text);
+  script += "})";
   webkit_web_view_evaluate_javascript(window.webview, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
+}
+
+void deliver_to_page(WindowCore& window, std::string_view event, const Json& payload) {
+  deliver_text_to_page(window, event, ipc::json_text(payload));
 }
 
 void deliver_to_native(AppCore& app, std::string_view event, const Json& payload) {
@@ -104,7 +109,11 @@ void deliver_to_native(AppCore& app, std::string_view event, const Json& payload
 }
 
 void deliver_everywhere(AppCore& app, std::string_view event, const Json& payload) {
-  for (const auto& window : app.window_list()) deliver_to_page(*window, event, payload);
+  deliver_everywhere_text(app, event, ipc::json_text(payload), payload);
+}
+
+void deliver_everywhere_text(AppCore& app, std::string_view event, std::string_view payload_text, const Json& payload) {
+  for (const auto& window : app.window_list()) deliver_text_to_page(*window, event, payload_text);
   deliver_to_native(app, event, payload);
 }
 

@@ -16,6 +16,8 @@ void deliver_to_page(WindowCore& window, std::string_view event, const Json& pay
 void deliver_to_native(AppCore& app, std::string_view event, const Json& payload);
 // Every page, then the native listeners.
 void deliver_everywhere(AppCore& app, std::string_view event, const Json& payload);
+// The same, with the pages given payload_text (the JSON text of payload) as it stands.
+void deliver_everywhere_text(AppCore& app, std::string_view event, std::string_view payload_text, const Json& payload);
 
 NamedModule event_module();
 

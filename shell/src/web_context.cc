@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "ipc/caller.h"
-#include "ipc/os_error.h"
+#include "telmi/os_error.h"
 #include "roads.h"
 #include "runtime/base_dirs.h"
 
@@ -14,7 +14,7 @@ namespace shell::detail {
 telmi::expected<std::string, std::string> prepare_data_directory(const std::string& identifier) {
   auto directory = basedirs::locate(basedirs::Directory::AppData, identifier);
   if (!directory) return directory;
-  if (g_mkdir_with_parents(directory->c_str(), 0777) != 0) return telmi::unexpected(ipc::os_error_text(errno));
+  if (g_mkdir_with_parents(directory->c_str(), 0777) != 0) return telmi::unexpected(telmi::os_error_text(errno));
   return directory;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "commands.h"
-#include "startup/os_error.h"
+#include "telmi/os_error.h"
 #include "startup/panel_address.h"
 
 extern char** environ;

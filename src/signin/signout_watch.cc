@@ -12,7 +12,7 @@
 #include "signin/directory.h"
 #include "signin/last_seen.h"
 #include "signin/signin_log.h"
-#include "startup/os_error.h"
+#include "telmi/os_error.h"
 #include "weburl/url.h"
 
 namespace telmi {

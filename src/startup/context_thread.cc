@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "shell/app.h"
-#include "startup/os_error.h"
+#include "telmi/os_error.h"
 
 namespace telmi {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "shell/app.h"
-#include "startup/os_error.h"
+#include "telmi/os_error.h"
 #include "startup/unicode_text.h"
 
 namespace telmi {

@@ -1,7 +1,7 @@
 // The speech commands: main-thread commands that answer before they return.
 #include "commands.h"
 #include "speech.h"
-#include "startup/os_error.h"
+#include "telmi/os_error.h"
 
 namespace telmi {
 

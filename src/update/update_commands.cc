@@ -13,7 +13,7 @@
 #include "installer_launch.h"
 #include "installer_name.h"
 #include "installer_signature.h"
-#include "startup/os_error.h"
+#include "telmi/os_error.h"
 #include "telmi/update_publisher_key.h"
 #include "update_folder.h"
 #include "update_slot.h"
@@ -28,23 +28,12 @@ constexpr auto kExitDelay = std::chrono::milliseconds(900);
 
 void reject(Request& request, std::string_view text) { std::move(request.responder).reject(std::string(text)); }
 
-// The shell's emit takes a JSON value; once it also takes payload text, that keeps the
-// member order the pages are promised.
-template <class A>
-shell::Status emit_text(const A& app, std::string_view event, const std::string& payload) {
-  if constexpr (requires { app.emit_all_raw(event, payload); }) {
-    return app.emit_all_raw(event, payload);
-  } else {
-    return app.emit_all(event, shell::Json::parse(payload));
-  }
-}
-
 }  // namespace
 
 namespace update {
 
 shell::Status emit_update_progress(const shell::App& app, const UpdateProgress& progress) {
-  return emit_text(app, kProgressEvent, progress_json(progress));
+  return app.emit_all_text(kProgressEvent, progress_json(progress));
 }
 
 void installer_exit_timer(shell::App app) {

@@ -40,6 +40,9 @@ class App {
 
   // Sends an event to every webview's listeners, then to native listeners.
   Status emit_all(std::string_view event, const Json& payload) const;
+  // The same with the payload as JSON text, which reaches the pages exactly as written (member
+  // order included); native listeners receive it parsed.
+  Status emit_all_text(std::string_view event, std::string payload_json) const;
   // Native listener for events of the shell's event module; returns an id for unlisten.
   std::uint64_t listen_native(std::string event, std::function<void(const Json&)> fn) const;
   void unlisten_native(std::uint64_t id) const;

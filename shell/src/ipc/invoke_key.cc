@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ipc/os_error.h"
+#include "telmi/os_error.h"
 
 namespace shell::ipc {
 
@@ -16,7 +16,7 @@ telmi::expected<InvokeKey, std::string> InvokeKey::generate() {
     const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return telmi::unexpected("cannot draw the invoke key: " + os_error_text(errno));
+      return telmi::unexpected("cannot draw the invoke key: " + telmi::os_error_text(errno));
     }
     filled += static_cast<std::size_t>(got);
   }

@@ -7,7 +7,7 @@
 
 #include "arg_reader.h"
 #include "base_dirs.h"
-#include "ipc/os_error.h"
+#include "telmi/os_error.h"
 #include "path_ops.h"
 #include "shell/core_module.h"
 
@@ -21,7 +21,7 @@ telmi::expected<std::string, std::string> current_directory() {
   std::vector<char> buffer(256);
   for (;;) {
     if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
-    if (errno != ERANGE) return telmi::unexpected(ipc::os_error_text(errno));
+    if (errno != ERANGE) return telmi::unexpected(telmi::os_error_text(errno));
     buffer.resize(buffer.size() * 2);
   }
 }
