@@ -34,6 +34,23 @@ constexpr std::array<std::pair<PredefinedItem, std::string_view>, 13> kPredefine
     {PredefinedItem::About, "about"},
 }};
 
+// The names pages use for kinds and predefined items, both ways.
+template <class E, std::size_t N>
+std::string_view name_in(const std::array<std::pair<E, std::string_view>, N>& table, E value) {
+  for (const auto& [v, name] : table) {
+    if (v == value) return name;
+  }
+  return table.front().second;
+}
+
+template <class E, std::size_t N>
+std::optional<E> value_in(const std::array<std::pair<E, std::string_view>, N>& table, std::string_view name) {
+  for (const auto& [v, n] : table) {
+    if (n == name) return v;
+  }
+  return std::nullopt;
+}
+
 std::string lower(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
@@ -93,33 +110,9 @@ telmi::expected<void, std::string> refuse(const MenuNode& node, std::string_view
 
 }  // namespace
 
-std::string_view kind_text(MenuKind kind) {
-  for (const auto& [k, text] : kKinds) {
-    if (k == kind) return text;
-  }
-  return "item";
-}
-
-std::optional<MenuKind> kind_from_text(std::string_view text) {
-  for (const auto& [k, name] : kKinds) {
-    if (name == text) return k;
-  }
-  return std::nullopt;
-}
-
-std::string_view predefined_text(PredefinedItem item) {
-  for (const auto& [p, text] : kPredefined) {
-    if (p == item) return text;
-  }
-  return "separator";
-}
-
-std::optional<PredefinedItem> predefined_from_text(std::string_view text) {
-  for (const auto& [p, name] : kPredefined) {
-    if (name == text) return p;
-  }
-  return std::nullopt;
-}
+std::string_view kind_text(MenuKind kind) { return name_in(kKinds, kind); }
+std::optional<MenuKind> kind_from_text(std::string_view text) { return value_in(kKinds, text); }
+std::optional<PredefinedItem> predefined_from_text(std::string_view text) { return value_in(kPredefined, text); }
 
 telmi::expected<Accelerator, std::string> parse_accelerator(std::string_view text) {
   auto invalid = [text](std::string_view why) {

@@ -24,7 +24,6 @@ enum class PredefinedItem {
 
 std::string_view kind_text(MenuKind kind);
 std::optional<MenuKind> kind_from_text(std::string_view text);
-std::string_view predefined_text(PredefinedItem item);
 std::optional<PredefinedItem> predefined_from_text(std::string_view text);
 
 // A key combination as the page writes it ("Ctrl+Shift+Q", "CmdOrCtrl+F11") and in the form

@@ -36,6 +36,15 @@ def click(x, y):
     subprocess.run(["xdotool", "click", "1"], check=True)
 
 
+def start_on(s, page):
+    """The application on a main page running page; its maximized main window."""
+    s.platform.page("/app/marovi", s.page(page))
+    app = s.start_app()
+    window = app.wait_window()
+    wait_for(window.maximized, 10, "the maximized main window")
+    return app, window
+
+
 def click_item(popup, index, count):
     """Clicks the index-th of count items of equal height (no separators)."""
     _, x, y, w, h = popup
@@ -64,10 +73,7 @@ E2E.report('ready', {menu: menu});
 
 @timeout(120)
 def test_popup_items_reach_the_page(s):
-    s.platform.page("/app/marovi", s.page(MENU_PAGE))
-    app = s.start_app()
-    window = app.wait_window()
-    wait_for(window.maximized, 10, "the maximized main window")
+    app, window = start_on(s, MENU_PAGE)
     ready = s.platform.wait_report("ready")
     assert ready["menu"]["kind"] == "menu", ready
 
@@ -110,10 +116,7 @@ E2E.report('bar', {set: set, before: before, after: after,
 
 @timeout(120)
 def test_menu_bar_above_the_page(s):
-    s.platform.page("/app/marovi", s.page(MENU_BAR_PAGE))
-    app = s.start_app()
-    window = app.wait_window()
-    wait_for(window.maximized, 10, "the maximized main window")
+    app, window = start_on(s, MENU_BAR_PAGE)
     bar = s.platform.wait_report("bar")
     assert bar["set"]["ok"], bar
     # The webview moves down under the bar and keeps working.
