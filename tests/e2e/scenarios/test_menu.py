@@ -103,9 +103,15 @@ MENU_BAR_PAGE = """
 const api = window.__TELMI__;
 await api.event.listen('telmi://menu-event', (e) => E2E.report('menu-event', {id: e.payload.id}));
 const before = (await E2E.invoke('plugin:webview|webview_position', {})).value;
+const red = [];
+for (let i = 0; i < 8 * 8; i++) red.push(220, 30, 30, 255);
+const icon = (await E2E.invoke('plugin:image|new', {rgba: red, width: 8, height: 8})).value;
 const bar = (await E2E.invoke('plugin:menu|new', {items: [
   {text: 'File', id: 'file', items: [{text: 'Open', id: 'open', accelerator: 'Ctrl+O'},
-                                     {text: 'Export', id: 'export'}]}]})).value;
+                                     {text: 'Export', id: 'export'},
+                                     {text: 'Logo', id: 'logo', icon: icon}]}]})).value;
+// The menu holds the picture: the page's handle may go.
+await E2E.invoke('plugin:resources|close', {rid: icon});
 const set = await E2E.invoke('plugin:menu|set_as_window_menu', {rid: bar.rid});
 await new Promise((r) => setTimeout(r, 500));
 const after = (await E2E.invoke('plugin:webview|webview_position', {})).value;
@@ -128,8 +134,8 @@ def test_menu_bar_above_the_page(s):
     x0, y0, _, _ = window.geometry()
     click(x0 + 20, y0 + bar["after"]["y"] // 2)
     submenu = wait_popup()
-    click_item(submenu, 1, 2)
-    assert s.platform.wait_report("menu-event")["id"] == "export"
+    click_item(submenu, 2, 3)
+    assert s.platform.wait_report("menu-event")["id"] == "logo"
 
     # The accelerator reaches the same item from the keyboard.
     since = s.platform.mark()
