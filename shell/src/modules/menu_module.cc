@@ -86,7 +86,8 @@ std::optional<Answer> show(std::string_view command, argread::ArgSource source, 
   }
   std::optional<std::pair<double, double>> at;
   if (*x) at.emplace(**x, **y);
-  popup_menu(window, *menu, at, app);
+  auto shown = popup_menu(window, *menu, at, app);
+  if (!shown) return telmi::unexpected(std::move(shown).error());
   return Json(nullptr);
 }
 

@@ -236,17 +236,20 @@ void on_popup_deactivate(GtkMenuShell* menu, gpointer) noexcept {
 
 }  // namespace
 
-void popup_menu(WindowCore& window, const std::shared_ptr<MenuNode>& menu, std::optional<std::pair<double, double>> at,
-                const App& app) {
+telmi::expected<void, std::string> popup_menu(WindowCore& window, const std::shared_ptr<MenuNode>& menu,
+                                              std::optional<std::pair<double, double>> at, const App& app) {
+  GdkWindow* surface = gtk_widget_get_window(widget(window.window));
+  if (surface == nullptr || !gtk_widget_get_mapped(widget(window.window))) {
+    return telmi::unexpected(std::string("the window is not shown, so a menu cannot pop up in it"));
+  }
   GtkWidget* popup = gtk_menu_new();
   fill(shell_of(popup), *menu, Build{core_of(window.webview), app, nullptr});
   gtk_widget_show_all(popup);
   gtk_menu_attach_to_widget(reinterpret_cast<GtkMenu*>(popup), widget(window.window), nullptr);
   g_signal_connect(popup, "deactivate", G_CALLBACK(on_popup_deactivate), nullptr);
 
-  GdkWindow* surface = gtk_widget_get_window(widget(window.window));
   GdkRectangle point{0, 0, 1, 1};
-  GdkSeat* seat = surface != nullptr ? gdk_display_get_default_seat(gdk_window_get_display(surface)) : nullptr;
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
   GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
   if (at) {
     gtk_widget_translate_coordinates(widget(window.webview), widget(window.window),
@@ -258,11 +261,12 @@ void popup_menu(WindowCore& window, const std::shared_ptr<MenuNode>& menu, std::
   // The call came over IPC, not from an input event: the toolkit still wants one to say which
   // window and device the menu belongs to.
   const std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> trigger(gdk_event_new(GDK_BUTTON_PRESS), gdk_event_free);
-  if (surface != nullptr) trigger->button.window = static_cast<GdkWindow*>(g_object_ref(surface));
+  trigger->button.window = static_cast<GdkWindow*>(g_object_ref(surface));
   trigger->button.time = GDK_CURRENT_TIME;
   if (pointer != nullptr) gdk_event_set_device(trigger.get(), pointer);
   gtk_menu_popup_at_rect(reinterpret_cast<GtkMenu*>(popup), surface, &point, GDK_GRAVITY_NORTH_WEST,
                          GDK_GRAVITY_NORTH_WEST, trigger.get());
+  return {};
 }
 
 void set_menu_bar(WindowCore& window, const std::shared_ptr<MenuNode>& menu, const App& app) {

@@ -16,8 +16,9 @@ namespace shell::detail {
 // The event a page receives when one of its items is chosen, with {id}.
 inline constexpr std::string_view kMenuEvent = "telmi://menu-event";
 
-// At the pointer, or at a point of the webview in logical pixels.
-void popup_menu(WindowCore& window, const std::shared_ptr<MenuNode>& menu, std::optional<std::pair<double, double>> at,
+// At the pointer, or at a point of the webview in logical pixels; fails while the window is not
+// on the screen.
+telmi::expected<void, std::string> popup_menu(WindowCore& window, const std::shared_ptr<MenuNode>& menu, std::optional<std::pair<double, double>> at,
                 const App& app);
 // Puts the menu bar above the webview, or replaces the one there.
 void set_menu_bar(WindowCore& window, const std::shared_ptr<MenuNode>& menu, const App& app);
