@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <string_view>
 
 #include "env_guard.h"
 #include "shell/tasks.h"
@@ -45,35 +46,35 @@ Outcome run(Job&& job) {
   return Outcome{std::move(result), testing::internal::GetCapturedStderr(), took};
 }
 
-TEST(SigninJobs, EmptyArgumentsFailBeforeTheLock) {
-  const TempDir dir;
-  auto held = signin::acquire_device_lock(dir.path(), std::chrono::milliseconds(0));
-  ASSERT_TRUE(held.has_value());
-
-  const Outcome mint = run([&] { return telmi::mint_shared_record(" \t\u3000", dir.path()); });
-  ASSERT_FALSE(mint.result.has_value());
-  EXPECT_EQ(mint.result.error().code(), "bad-token");
-  EXPECT_EQ(mint.log, "[telmi-signin] mint: bad-token\n");
-  EXPECT_LT(mint.took, std::chrono::milliseconds(1000));  // it did not wait for the held lock
-
-  const Outcome adopt = run([&] { return telmi::adopt_shared_record("", dir.path()); });
-  ASSERT_FALSE(adopt.result.has_value());
-  EXPECT_EQ(adopt.result.error().code(), "bad-ticket");
-  EXPECT_EQ(adopt.log, "[telmi-signin] adopt: bad-ticket\n");
+void expect_failure(const Outcome& outcome, std::string_view code, const std::string& log) {
+  ASSERT_FALSE(outcome.result.has_value());
+  EXPECT_EQ(outcome.result.error().code(), code);
+  EXPECT_EQ(outcome.log, "[telmi-signin] " + log + "\n");
 }
 
-TEST(SigninJobs, AHeldLockIsBusyForEveryJob) {
-  const TempDir dir;
-  auto held = signin::acquire_device_lock(dir.path(), std::chrono::milliseconds(0));
-  ASSERT_TRUE(held.has_value());
-  const Outcome mint = run([&] { return telmi::mint_shared_record("at-token", dir.path()); });
-  ASSERT_FALSE(mint.result.has_value());
-  EXPECT_EQ(mint.result.error().code(), "busy");
-  EXPECT_EQ(mint.log, "[telmi-signin] mint: busy\n");
-  const Outcome forget = run([&] { return telmi::forget_shared_record(dir.path()); });
-  ASSERT_FALSE(forget.result.has_value());
-  EXPECT_EQ(forget.result.error().code(), "busy");
-  EXPECT_EQ(forget.log, "[telmi-signin] forget: busy\n");
+// A sign-in directory whose device lock this test holds.
+class HeldLock : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(held_.has_value()); }
+  const std::filesystem::path& dir() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  telmi::expected<signin::DeviceLock, signin::LockError> held_ =
+      signin::acquire_device_lock(dir_.path(), std::chrono::milliseconds(0));
+};
+
+TEST_F(HeldLock, EmptyArgumentsFailBeforeTheLock) {
+  const Outcome mint = run([&] { return telmi::mint_shared_record(" \t\u3000", dir()); });
+  expect_failure(mint, "bad-token", "mint: bad-token");
+  EXPECT_LT(mint.took, std::chrono::milliseconds(1000));  // it did not wait for the held lock
+  expect_failure(run([&] { return telmi::adopt_shared_record("", dir()); }), "bad-ticket", "adopt: bad-ticket");
+}
+
+TEST_F(HeldLock, IsBusyForEveryJob) {
+  expect_failure(run([&] { return telmi::mint_shared_record("at-token", dir()); }), "busy", "mint: busy");
+  expect_failure(run([&] { return telmi::adopt_shared_record("tk-ticket", dir()); }), "busy", "adopt: busy");
+  expect_failure(run([&] { return telmi::forget_shared_record(dir()); }), "busy", "forget: busy");
 }
 
 TEST(SigninJobs, ForgetIsNoWithoutAJobWhenSharedSigninIsOff) {
