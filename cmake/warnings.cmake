@@ -4,6 +4,11 @@ target_compile_options(telmi_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
   -Wunused -Woverloaded-virtual -Wconversion -Wsign-conversion -Wnull-dereference
   -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+# g++ 12 reports impossible overlaps inside libstdc++'s own std::string code once it is inlined
+# at -O2/-O3 (GCC bug 105651), on plain string assignments; the warning carries no signal here.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(telmi_warnings INTERFACE -Wno-restrict)
+endif()
 if(TELMI_WERROR)
   target_compile_options(telmi_warnings INTERFACE -Werror)
 endif()

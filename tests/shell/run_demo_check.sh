@@ -23,7 +23,7 @@ expected = {
     "name": {"ok": "Telmi-marovi"},
     "close_refused": {"error": "Command plugin:window|close not allowed by ACL"},
     "tray": {"error": "plugin tray not found"},
-    "image": {"error": "Command new not found"},
+    "image": {"error": "invalid args `rgba` for command `plugin:image|new`: command plugin:image|new missing required key rgba"},
     "app_command": {"ok": "telmi_app_ready got json"},
     "unknown_app_command": {"error": "Command fenu_devtools not found"},
     "bytes": {"ok": "tts_speak got bytes"},
