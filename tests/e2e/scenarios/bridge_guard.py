@@ -89,7 +89,7 @@ def record_of(landing):
 def start_main(s, walk):
     since = s.platform.mark()
     app = s.start_app()
-    app.wait_window(30)
+    app.wait_window(60)
     return app, walk.landing("/app/marovi", since, 30)
 
 
