@@ -1,8 +1,10 @@
 // A drag source for the drag-and-drop scenarios: a small window that offers files as a file
 // manager does (text/uri-list with file: URIs) when a drag with the first button starts on it.
 //
-//   e2e-drag-source FILE...
+//   e2e-drag-source FILE-OR-URI...
 //
+// A FILE is offered as its file: URI; an argument with a scheme ("https://...") as it is, as
+// a browser offers a link.
 // The window is titled "e2e drag source" and is 240 x 240. Each step of a drag is printed on
 // standard output as one line: "begin", "data", "end", "failed <reason>". Runs until killed.
 #include <gtk/gtk.h>
@@ -58,11 +60,16 @@ gboolean on_failed(GtkWidget*, GdkDragContext*, GtkDragResult result, gpointer) 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FILE...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FILE-OR-URI...\n", argv[0]);
     return 2;
   }
   Offer offer;
   for (int i = 1; i < argc; ++i) {
+    const GCharPtr scheme(g_uri_parse_scheme(argv[i]));
+    if (scheme) {
+      offer.uris.emplace_back(g_strdup(argv[i]));
+      continue;
+    }
     const GCharPtr absolute(g_canonicalize_filename(argv[i], nullptr));
     GError* error = nullptr;
     GCharPtr uri(g_filename_to_uri(absolute.get(), nullptr, &error));
