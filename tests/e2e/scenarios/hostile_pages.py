@@ -16,6 +16,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(os.path.dirname(HERE), "pages", "hostile.js")) as f:
     HOSTILE_JS = f.read()
 
+# Builds under sanitizers run several times slower: E2E_TIME_FACTOR stretches every limit here.
+SLOW = float(os.environ.get("E2E_TIME_FACTOR") or 1)
 # The content security policy that leaves the page API only the message road.
 NO_SCHEME = "connect-src 'self'"
 ROADS = ("scheme", "message")
@@ -44,8 +46,8 @@ def on_each_road(s, script, kind, timeout_s=60, path="/app/marovi"):
                         headers=headers)
         since = s.platform.mark()
         app = s.start_app()
-        report = s.platform.wait_report(kind, timeout_s, since)
-        alive = s.platform.wait_report("alive", 30, since)
+        report = s.platform.wait_report(kind, timeout_s * SLOW, since)
+        alive = s.platform.wait_report("alive", 30 * SLOW, since)
         assert alive["state"] == "ok", (road, alive)
         assert report.get("road_violations", 0) == 0 or road == "message", report
         assert app.alive(), app.stderr()[-3000:]
@@ -73,7 +75,7 @@ NEAR_MISSES = [
 ]
 
 
-@timeout(180)
+@timeout(int(180 * SLOW))
 def test_near_miss_and_random_names_are_refused_by_name(s):
     script = """
 const names = %s;
@@ -100,7 +102,7 @@ E2E.report('names', {results: out, special: special, road_violations: violations
         assert (r["road_violations"] > 0) == (road == "message"), (road, r["road_violations"])
 
 
-@timeout(90)
+@timeout(int(90 * SLOW))
 def test_a_name_with_a_nul_is_not_cut_short(s):
     script = """
 const out = {};
@@ -113,7 +115,7 @@ E2E.report('nul', {results: out});
             assert got == refused(name), (road, name, got)
 
 
-@timeout(240)
+@timeout(int(240 * SLOW))
 def test_wrong_kinds_raw_bytes_huge_and_deep_bodies(s):
     script = """
 const kinds = [];
@@ -187,7 +189,7 @@ E2E.report('kinds', {kinds: kinds, bytes: bytes, odd: odd, big: big, deep: deep,
     assert {tuple(c["argv"]) for c in s.spd_calls()} <= {("-C",)}, s.spd_calls()
 
 
-@timeout(180)
+@timeout(int(180 * SLOW))
 def test_ten_thousand_calls_at_once_are_each_answered_once(s):
     script = """
 const mix = [['plugin:app|version', {}], ['tts_available', {}], ['telmi_signin_state', {}],
@@ -216,7 +218,7 @@ E2E.report('burst', {firsts: firsts, wrong: wrong.slice(0, 20), wrong_count: wro
         assert r["wrong_count"] == 0, (road, r["wrong"])
 
 
-@timeout(150)
+@timeout(int(150 * SLOW))
 def test_calls_without_the_key_are_dropped_with_one_line_each(s):
     s.platform.page("/frame", s.page("""
 const results = {};
@@ -275,7 +277,7 @@ E2E.report('forged', {forged: forged, frames: frames, wrong: wrong, road_violati
     assert s.keyring_search({"service": "test.telmi.desktop.signin"}) == []
 
 
-@timeout(150)
+@timeout(int(150 * SLOW))
 def test_calls_while_the_page_goes_away_and_after_its_window_closed(s):
     s.platform.page("/app/marovi", hostile_page(s, """
 const first = E2E.params.get('again') !== '1';
@@ -337,7 +339,7 @@ PATH_TRICKS = [
 ]
 
 
-@timeout(90)
+@timeout(int(90 * SLOW))
 def test_installer_names_with_path_tricks_stay_in_the_update_folder(s):
     tmp = s.path("tmp")
     os.makedirs(tmp)
