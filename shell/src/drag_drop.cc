@@ -39,6 +39,7 @@ void reset(WindowCore& w) {
 
 gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) noexcept {
   WindowCore& w = core_from(data);
+  if (w.drag.declined == context) return FALSE;
   if (!w.drag.inside && !carries_files(widget, context)) return FALSE;  // the page's own drag
   if (w.drag.leave_source != 0) {  // left and came back before the leave was reported
     g_source_remove(w.drag.leave_source);
@@ -66,8 +67,9 @@ gboolean report_leave(gpointer data) noexcept {
   return G_SOURCE_REMOVE;
 }
 
-void on_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer data) noexcept {
+void on_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer data) noexcept {
   WindowCore& w = core_from(data);
+  if (w.drag.declined == context) w.drag.declined = nullptr;  // the next drag is judged afresh
   if (!w.drag.inside) return;
   g_signal_stop_emission_by_name(widget, "drag-leave");
   // The toolkit sends a leave right before every drop: report it only when no drop follows.
@@ -100,6 +102,12 @@ void on_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectio
                                     : std::string_view();
   w.drag.paths = paths_of_uri_list(text);
   w.drag.paths_known = true;
+  if (!w.drag.dropping && w.drag.paths.empty()) {
+    // No file among the entries: from its next motion on the drag is the page's.
+    reset(w);
+    w.drag.declined = context;
+    return;
+  }
   const Json payload{{"paths", w.drag.paths}, {"position", position(w, w.drag.last_x, w.drag.last_y)}};
   if (w.drag.dropping) {
     emit(w, kDragDrop, payload);

@@ -30,6 +30,9 @@ struct DragState {
   int last_x = 0, last_y = 0;
   std::vector<std::string> paths;
   bool paths_known = false;
+  // A uri-list drag whose entries name no file (a link from a browser): left to the page
+  // until it leaves or drops.
+  GdkDragContext* declined = nullptr;
 };
 
 struct WindowCore {

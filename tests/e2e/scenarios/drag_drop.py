@@ -179,6 +179,21 @@ E2E.report('opened', await E2E.invoke('telmi_open_window',
         source.terminate()
         source.wait(5)
 
+    # A uri list that names no file (a link dragged from a browser) is the page's as well.
+    source = drag_source(s, ["https://app.telmi.test/app/linked"])
+    try:
+        since = s.platform.mark()
+        drag([center_of_source(), center_of(panel), center_of(panel, 10, 10)])
+        drop = s.platform.wait_report("dnd", 15, since, where=lambda r: r["what"] == "dom:drop")
+        time.sleep(1.0)
+        kinds = [r["what"] for r in dnd_reports(s, "/app/vorta-dnd", since)]
+        assert not [k for k in kinds if k.startswith("telmi://")], kinds
+        assert "text/uri-list" in drop["types"], drop
+        assert app.alive()
+    finally:
+        source.terminate()
+        source.wait(5)
+
 
 
 @timeout(120)
