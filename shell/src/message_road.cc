@@ -19,8 +19,12 @@ namespace {
 std::optional<std::string> string_member(JSCValue* object, const char* name) {
   auto value = GRef<JSCValue>::adopt(jsc_value_object_get_property(object, name));
   if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
-  GCharPtr text(jsc_value_to_string(value.get()));
-  return text ? std::optional<std::string>(text.get()) : std::nullopt;
+  // As bytes with their length: a NUL inside the text must not cut a name or a key short.
+  const GBytesPtr bytes(jsc_value_to_string_as_bytes(value.get()));
+  if (!bytes) return std::nullopt;
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  return std::string(data != nullptr ? data : "", size);
 }
 
 // The payload: JSON text for the JSON kind, base64 text for bytes.
