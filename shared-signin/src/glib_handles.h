@@ -39,6 +39,16 @@ struct SecretValueUnref {
 };
 using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
 
+struct VariantUnref {
+  void operator()(GVariant* value) const noexcept { g_variant_unref(value); }
+};
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+
+struct StrvFree {
+  void operator()(gchar** strings) const noexcept { g_strfreev(strings); }
+};
+using StrvPtr = std::unique_ptr<gchar*, StrvFree>;
+
 // A GList of GObjects in full ownership.
 struct ObjectListFree {
   void operator()(GList* list) const noexcept { g_list_free_full(list, g_object_unref); }

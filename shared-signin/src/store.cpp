@@ -6,8 +6,7 @@
 namespace signin {
 namespace {
 
-using detail::FoundItem;
-using detail::GObjectPtr;
+using detail::ItemPath;
 using detail::NoItem;
 using detail::SecretSession;
 using EntryError = CredentialEntry::Error;
@@ -22,10 +21,10 @@ telmi::unexpected<EntryError> no_entry() {
   return telmi::unexpected(EntryError{EntryError::Kind::NoEntry, "no matching entry in the Secret Service"});
 }
 
-// Opens a session, finds the entry's item and unlocks it; NoEntry when there is none.
+// Opens a session, finds the entry's item and unlocks it; no item when the entry has none.
 struct OpenItem {
   SecretSession session;
-  GObjectPtr<SecretItem> item;  // empty when the entry has no item
+  std::optional<ItemPath> item;
 };
 
 telmi::expected<OpenItem, EntryError> open_item(const CredentialEntry& entry) {
@@ -33,9 +32,9 @@ telmi::expected<OpenItem, EntryError> open_item(const CredentialEntry& entry) {
   if (!session) return other(std::move(session.error()));
   auto found = session->find({entry.service(), entry.user(), entry.target()});
   if (!found) return other(std::move(found.error()));
-  if (std::holds_alternative<NoItem>(*found)) return OpenItem{std::move(*session), nullptr};
-  auto item = std::get<GObjectPtr<SecretItem>>(std::move(*found));
-  if (auto unlocked = session->unlock(item.get()); !unlocked) return other(std::move(unlocked.error()));
+  if (std::holds_alternative<NoItem>(*found)) return OpenItem{std::move(*session), std::nullopt};
+  auto item = std::get<ItemPath>(std::move(*found));
+  if (auto unlocked = session->unlock(item); !unlocked) return other(std::move(unlocked.error()));
   return OpenItem{std::move(*session), std::move(item)};
 }
 
@@ -47,30 +46,18 @@ telmi::expected<std::string, EntryError> CredentialEntry::get_text() const {
   auto open = open_item(*this);
   if (!open) return telmi::unexpected(std::move(open.error()));
   if (!open->item) return no_entry();
-  detail::ErrorOut error;
-  if (!secret_item_load_secret_sync(open->item.get(), nullptr, error.out())) return other(error.message());
-  detail::SecretValuePtr value(secret_item_get_secret(open->item.get()));
-  if (!value) return other("the Secret Service returned no secret for the entry");
-  gsize length = 0;
-  const gchar* bytes = secret_value_get(value.get(), &length);
-  const std::string_view secret(bytes ? bytes : "", bytes ? length : 0);
-  if (!detail::is_valid_utf8(secret)) return other("the entry's secret is not valid UTF-8");
-  return std::string(secret);
+  auto secret = open->session.secret_of(*open->item);
+  if (!secret) return other(std::move(secret.error()));
+  if (!detail::is_valid_utf8(*secret)) return other("the entry's secret is not valid UTF-8");
+  return std::move(*secret);
 }
 
 telmi::expected<void, EntryError> CredentialEntry::set_text(std::string_view text) const {
   auto open = open_item(*this);
   if (!open) return telmi::unexpected(std::move(open.error()));
-  if (!open->item) {
-    if (auto created = open->session.create({service_, user_, target_}, text); !created) {
-      return other(std::move(created.error()));
-    }
-    return {};
-  }
-  detail::SecretValuePtr value(
-      secret_value_new(text.data(), static_cast<gssize>(text.size()), detail::kSecretContentType));
-  detail::ErrorOut error;
-  if (!secret_item_set_secret_sync(open->item.get(), value.get(), nullptr, error.out())) return other(error.message());
+  auto written = open->item ? open->session.replace_secret(*open->item, text)
+                            : open->session.create({service_, user_, target_}, text);
+  if (!written) return other(std::move(written.error()));
   return {};
 }
 
@@ -78,8 +65,7 @@ telmi::expected<void, EntryError> CredentialEntry::remove() const {
   auto open = open_item(*this);
   if (!open) return telmi::unexpected(std::move(open.error()));
   if (!open->item) return no_entry();
-  detail::ErrorOut error;
-  if (!secret_item_delete_sync(open->item.get(), nullptr, error.out())) return other(error.message());
+  if (auto removed = open->session.remove(*open->item); !removed) return other(std::move(removed.error()));
   return {};
 }
 
