@@ -52,7 +52,11 @@ async function ticketFor(access) {
 @timeout(90)
 def test_state_mint_share_and_forget(s):
     first, second = s.platform.seed_signin("user-3"), s.platform.seed_signin("user-4")
+    # The calls run only on the address the app starts on: this app's own forget raises the
+    # marker, and when its watch then sends the window back to the built-in start address the
+    # page must not run them a second time.
     s.platform.page("/app/marovi", s.page(FETCH_TICKET + """
+if (!location.search.includes('calls=1')) return;
 const out = [];
 const call = async (name, args) => out.push(await E2E.invoke(name, args));
 await call('telmi_signin_state', {});
@@ -66,12 +70,13 @@ await call('telmi_signin_mint', {access: ' \\t '});
 await call('telmi_signin_share', {ticket: ''});
 await call('telmi_signin_mint', {});
 await call('telmi_signin_share', {ticket: 7});
-await call('telmi_signin_forget', {});
-await call('telmi_signin_forget', {});
-await call('telmi_signin_state', {});
 E2E.report('calls', {results: out});
+// Each forget is reported the moment it is answered: the watch may send the window back soon after.
+E2E.report('forget-1', {result: await E2E.invoke('telmi_signin_forget', {})});
+E2E.report('forget-2', {result: await E2E.invoke('telmi_signin_forget', {})});
+E2E.report('state-after', {result: await E2E.invoke('telmi_signin_state', {})});
 """ % (json.dumps(first["token"]), json.dumps(second["token"]))))
-    app = s.start_app()
+    app = s.start_app(START_ADDRESS + "&calls=1")
     s.platform.wait_report("minted", 30)
     minted = su.stored_record(s)
     got = s.platform.wait_report("calls", 30)["results"]
@@ -81,8 +86,13 @@ E2E.report('calls', {results: out});
         err("invalid args `access` for command `telmi_signin_mint`: "
             "command telmi_signin_mint missing required key access"),
         err("invalid args `ticket` for command `telmi_signin_share`: invalid type: integer `7`, expected a string"),
-        ok(True), ok(False), ok({"signed_in": False}),
     ], got
+    assert s.platform.wait_report("forget-1", 30)["result"] == ok(True)
+    # The second forget and the state read may be cut short by this app's own watch.
+    wait_for(lambda: su.signin_lines(app).count("forget: no record") >= 1, 30, "the second forget")
+    for kind, want in (("forget-2", ok(False)), ("state-after", ok({"signed_in": False}))):
+        for r in s.platform.reports(kind):
+            assert r["result"] == want, (kind, r)
     # mint wrote the user id and refresh token of the client session the platform gave out.
     assert minted["user_id"] == "user-3", minted
     assert minted["refresh_token"] not in (first["refreshToken"],), minted
