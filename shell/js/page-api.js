@@ -22,6 +22,8 @@
   const MapCtor = Map;
   const fromCharCode = String.fromCharCode;
   const toBase64 = window.btoa.bind(window);
+  const nowMs = Date.now;
+  const addListener = window.addEventListener.bind(window);
 
   const IPC_ADDRESS = "ipc://localhost/invoke";
   const JSON_TYPE = "application/json";
@@ -30,6 +32,20 @@
   // Set once the scheme road has failed to carry a call: the page's policy may forbid it, and
   // every later call then goes straight to the message road.
   let schemeBlocked = !fetchFn;
+
+  // A navigation cancels the page's scheme requests, not the commands the shell has already
+  // received: a call whose request fails while the page is going away is not sent again on
+  // the message road, where it would run a second time. The page is leaving; its answer would
+  // find no one. A leave the page called off (its own beforeunload) no longer counts after a while.
+  const LEAVE_WINDOW_MS = 10000;
+  let leavingSince = -1;
+  const markLeaving = function (event) { if (event.isTrusted) leavingSince = nowMs(); };
+  addListener("beforeunload", markLeaving, true);
+  addListener("pagehide", markLeaving, true);
+  addListener("pageshow", function (event) { if (event.isTrusted) leavingSince = -1; }, true);
+  function isLeaving() {
+    return leavingSince >= 0 && nowMs() - leavingSince < LEAVE_WINDOW_MS;
+  }
 
   function asBytes(args) {
     if (args instanceof ArrayBufferCtor) return new Uint8ArrayCtor(args);
@@ -86,7 +102,11 @@
         viaChannel(command, bytes, json).then(settle, reject);
         return;
       }
-      viaScheme(command, bytes, json).then(settle, function () {
+      viaScheme(command, bytes, json).then(settle, function (error) {
+        if (isLeaving()) {
+          reject(error);
+          return;
+        }
         schemeBlocked = true;
         viaChannel(command, bytes, json).then(settle, reject);
       });

@@ -283,10 +283,17 @@ def test_calls_while_the_page_goes_away_and_after_its_window_closed(s):
 const first = E2E.params.get('again') !== '1';
 if (first) {
   const started = [];
+  // Task commands in flight while the page goes: their answers must find no page. A quick call
+  // after them answered means the application has received them (a scheme request the page
+  // drops before it reaches the application never starts a job); they hold the lock in turn,
+  // 0.3 s each, so most of them are still running when the page leaves.
+  for (let i = 0; i < 50; i++) started.push(HOSTILE.call('telmi_signin_mint', {access: 'hostile-' + i}));
+  await HOSTILE.call('plugin:app|version', {});
   for (let i = 0; i < 2000; i++) started.push(HOSTILE.call(i % 2 ? 'plugin:app|version' : 'telmi_window_ctl',
                                                           i % 2 ? {} : {op: 'nothing-such'}));
-  // Task commands in flight while the page goes: their answers must find no page.
-  for (let i = 0; i < 50; i++) started.push(HOSTILE.call('telmi_signin_mint', {access: 'hostile-' + i}));
+  // Calls with a trace of their own: the navigation may cut off their requests, and none may
+  // then run twice (sent again on the other road).
+  for (let i = 0; i < 40; i++) started.push(HOSTILE.call('tts_speak', {text: 'leaving-' + i}));
   await E2E.report('leaving', {});
   location.replace(location.pathname + '?again=1');
 } else {
@@ -316,6 +323,8 @@ await E2E.report('closing', {});
     # The mints ran to their end although no page was left to answer them.
     wait_for(lambda: sum(1 for l in app.stderr_lines() if l.startswith("[telmi-signin] mint: ")) == 50, 60,
              "fifty mint jobs to end")
+    spoken = [c["argv"][-1] for c in s.spd_calls() if c["argv"] != ["-C"]]
+    assert len(spoken) == len(set(spoken)), spoken
     assert app.alive() and app.wait_window().mapped()
 
 
