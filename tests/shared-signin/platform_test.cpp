@@ -15,6 +15,9 @@ using nlohmann::json;
 using testing_support::TestPlatform;
 using namespace std::chrono_literals;
 
+// The HTTP library's own timers may end a wait a few microseconds before this clock says so.
+constexpr auto kTimerSlack = 5ms;
+
 const std::string kTicket = "ticket-0123456789";  // 17 bytes
 
 class PlatformTest : public testing::Test {
@@ -221,7 +224,7 @@ TEST_F(PlatformSlowTest, BodySlowerThanItsDeadlineIsABadReply) {
   platform_->script({{"/api/auth/refresh", {{"status", 200}, {"body", R"({"token":"a","refreshToken":"r"})"}, {"body_delay", 9.5}}}});
   HttpClient client = signin_http_client();
   const auto took = timed([&] { EXPECT_EQ(refresh_session(client, "rt").error(), NetErrorKind::BadReply); });
-  EXPECT_GE(took, 8s);
+  EXPECT_GE(took, 8s - kTimerSlack);
 }
 
 TEST_F(PlatformSlowTest, HeadAndBodyEachGetTheirOwnDeadline) {
@@ -235,7 +238,7 @@ TEST_F(PlatformSlowTest, ServerThatNeverAnswersIsUnavailableAfterEightSeconds) {
   platform_->script({{"/api/auth/refresh", {{"silent", true}}}});
   HttpClient client = signin_http_client();
   const auto took = timed([&] { EXPECT_EQ(refresh_session(client, "rt").error(), NetErrorKind::Unavailable); });
-  EXPECT_GE(took, 8s);
+  EXPECT_GE(took, 8s - kTimerSlack);
   EXPECT_LT(took, 11s);
 }
 
@@ -243,7 +246,7 @@ TEST_F(PlatformSlowTest, ConnectThatHangsIsUnavailableAfterFourSeconds) {
   platform_->script({}, "hang");
   HttpClient client = signin_http_client();
   const auto took = timed([&] { EXPECT_EQ(refresh_session(client, "rt").error(), NetErrorKind::Unavailable); });
-  EXPECT_GE(took, 4s);
+  EXPECT_GE(took, 4s - kTimerSlack);
   EXPECT_LT(took, 7s);
 }
 

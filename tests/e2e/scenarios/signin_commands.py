@@ -97,12 +97,13 @@ E2E.report('state-after', {result: await E2E.invoke('telmi_signin_state', {})});
     assert minted["user_id"] == "user-3", minted
     assert minted["refresh_token"] not in (first["refreshToken"],), minted
     assert su.stored_text(s) is None
+    # This app's own forget raised the marker too, which its watch may act on at any point after it.
     lines = su.signin_lines(app)
-    assert lines[:8] == [
+    jobs = [l for l in lines if l != WATCH_LINE]
+    assert jobs == [
         "start: own sign-in (no-record)", "mint: shared record written", "adopt: shared record written",
         "adopt: refused", "mint: bad-token", "adopt: bad-ticket", "forget: record removed", "forget: no record"], lines
-    # This app's own forget raised the marker too, which its watch may already have acted on.
-    assert set(lines[8:]) <= {WATCH_LINE}, lines
+    assert WATCH_LINE not in lines[:lines.index("forget: record removed")], lines
     assert su.read_marker(s) > 0
     # mint asked for a ticket, then for the client session; the forget signed user-4 out.
     paths = [r["path"] for r in s.platform.requests() if r["path"].startswith("/api/")]

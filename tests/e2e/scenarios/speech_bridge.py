@@ -25,10 +25,12 @@ def test_page_messages_reach_the_speech_engine(s):
     s.start_app()
     r = s.platform.wait_report("speech", 40)
     assert r["pongs"] == 1 and r["installed"] and r["desktop"], r
+    # Each speak waits for its cancel, but nobody waits for a speech process: its record may land
+    # after the next cancel's.
     calls = [c["argv"] for c in s.spd_calls()]
-    assert calls == [["-C"], ["-r", "-50", "-l", "fa", "--", "salam"],
-                     ["-C"], ["-r", "0", "-l", "fa", "--", "-12 is a number"],
-                     ["-C"]], calls
+    assert calls[0] == ["-C"] and calls.count(["-C"]) == 3 and calls[-1] == ["-C"], calls
+    assert [c for c in calls if c != ["-C"]] == [["-r", "-50", "-l", "fa", "--", "salam"],
+                                                 ["-r", "0", "-l", "fa", "--", "-12 is a number"]], calls
 
 
 FRAMES = """
