@@ -8,28 +8,16 @@
 #include <string>
 #include <string_view>
 
-#include "env_guard.h"
+#include "scoped_env.h"
+#include "scratch_dir.h"
 #include "shell/tasks.h"
 #include "signin/directory.h"
 #include "signin/jobs.h"
 
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "app-signin-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using telmi::testing::ScopedEnv;
+using telmi::testing::ScratchDir;
 
 struct Outcome {
   telmi::JobResult result;
@@ -59,7 +47,7 @@ class HeldLock : public testing::Test {
   const std::filesystem::path& dir() const { return dir_.path(); }
 
  private:
-  TempDir dir_;
+  ScratchDir dir_;
   telmi::expected<signin::DeviceLock, signin::LockError> held_ =
       signin::acquire_device_lock(dir_.path(), std::chrono::milliseconds(0));
 };
@@ -78,7 +66,7 @@ TEST_F(HeldLock, IsBusyForEveryJob) {
 }
 
 TEST(SigninJobs, ForgetIsNoWithoutAJobWhenSharedSigninIsOff) {
-  const EnvGuard off("TELMI_SHARED_SIGNIN", "0");
+  const ScopedEnv off("TELMI_SHARED_SIGNIN", "0");
   std::promise<telmi::JobResult> done;
   telmi::forget_shared_in_background([&](telmi::JobResult r) { done.set_value(std::move(r)); });
   const telmi::JobResult result = done.get_future().get();
@@ -88,9 +76,9 @@ TEST(SigninJobs, ForgetIsNoWithoutAJobWhenSharedSigninIsOff) {
 
 // Runs alone in its process (each test does under ctest): the shared runtime stays shut down.
 TEST(SigninJobs, AJobTheRuntimeDroppedAnswersWorker) {
-  const TempDir dir;
-  const EnvGuard on("TELMI_SHARED_SIGNIN", std::nullopt);
-  const EnvGuard where("TELMI_SIGNIN_DIR", dir.path().string());
+  const ScratchDir dir;
+  const ScopedEnv on("TELMI_SHARED_SIGNIN", std::nullopt);
+  const ScopedEnv where("TELMI_SIGNIN_DIR", dir.path().string());
   shell::TaskRuntime::get().shutdown();
   std::promise<telmi::JobResult> done;
   telmi::forget_shared_in_background([&](telmi::JobResult r) { done.set_value(std::move(r)); });

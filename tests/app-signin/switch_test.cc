@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "env_guard.h"
+#include "scoped_env.h"
 #include "startup/shared_signin_switch.h"
 
 namespace {
@@ -21,7 +21,7 @@ void PrintTo(const SwitchCase& row, std::ostream* out) { *out << row.name; }
 class SharedSigninSwitch : public testing::TestWithParam<SwitchCase> {};
 
 TEST_P(SharedSigninSwitch, OnlyZeroAfterTrimmingTurnsItOff) {
-  const EnvGuard env("TELMI_SHARED_SIGNIN", GetParam().value);
+  const telmi::testing::ScopedEnv env("TELMI_SHARED_SIGNIN", GetParam().value);
   EXPECT_EQ(telmi::shared_signin_enabled(), GetParam().on);
 }
 
@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Nothing is cached: a change between two uses is seen by the second.
 TEST(SharedSigninSwitchReads, AtEveryCall) {
-  const EnvGuard off("TELMI_SHARED_SIGNIN", "0");
+  const telmi::testing::ScopedEnv off("TELMI_SHARED_SIGNIN", "0");
   EXPECT_FALSE(telmi::shared_signin_enabled());
   ::setenv("TELMI_SHARED_SIGNIN", "1", 1);
   EXPECT_TRUE(telmi::shared_signin_enabled());
