@@ -45,6 +45,17 @@ def scenarios(module):
     return sorted(fns, key=lambda f: f.__code__.co_firstlineno)
 
 
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "SUMMARY: UndefinedBehaviorSanitizer",
+                   ": runtime error: ")
+
+
+def sanitizer_reports(apps):
+    """Lines of a sanitizer report on any application's stderr: a scenario whose checks all held
+    still fails on one (the sanitized build reports and goes on where it can)."""
+    return ["%s: %s" % (app.name, line) for app in apps for line in app.stderr_lines()
+            if any(mark in line for mark in SANITIZER_MARKS)]
+
+
 def inner(path, name):
     """Inside the session: run one scenario."""
     fn = getattr(load(path), name)
@@ -54,6 +65,10 @@ def inner(path, name):
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended at the time limit"))
     try:
         fn(s)
+        reports = sanitizer_reports(s.apps)
+        if reports:
+            print("\n".join(reports))
+            return 1
         return 0
     except harness.Skip as e:
         print("skipped: %s" % e)
