@@ -114,12 +114,7 @@ int main(int argc, char** argv) {
     if (arg == "--n" && i + 1 < argc) g_n = std::atoi(argv[++i]);
     if (arg == "--warmup" && i + 1 < argc) g_warmup = std::atoi(argv[++i]);
   }
-  WebKitWebContext* context = webkit_web_context_get_default();
-  if (sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
-  webkit_web_context_register_uri_scheme(context, "ipc", on_scheme, nullptr, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, "ipc");
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ipc");
+  bench::bare_context(sandbox, on_scheme);
 
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   g_signal_connect(manager, "script-message-with-reply-received::ipcr", reinterpret_cast<GCallback>(on_message), nullptr);

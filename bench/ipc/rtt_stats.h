@@ -3,7 +3,7 @@
 // page's next call). performance.now() is clamped to 1 ms in WebKitGTK, too coarse per call.
 #pragma once
 
-#include <time.h>
+#include "bare_webkit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,12 +11,6 @@
 #include <vector>
 
 namespace bench {
-
-inline double now_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
 
 // Nearest-rank percentile.
 inline double percentile(std::vector<double> values, double q) {

@@ -20,6 +20,7 @@ as JSON on the last line.
 import argparse
 import json
 import os
+import shutil
 import random
 import statistics
 import subprocess
@@ -138,19 +139,16 @@ def main():
     a = ap.parse_args()
     if a.inner:
         return inner(a)
-    work = tempfile.mkdtemp(prefix="telmi-signin-bench-")
-    platform = harness.Platform.start(os.path.join(work, "platform"))
-    out = os.path.join(work, "results.json")
-    try:
-        env = dict(os.environ, **platform.env(), E2E_DIR=os.path.join(work, "session"),
-                   TELMI_APP=os.path.abspath(a.app))
-        subprocess.run([os.path.join(E2E, "session.sh"), sys.executable, os.path.abspath(__file__), "--inner",
-                        "--app", a.app, "--handoff-bench", os.path.abspath(a.handoff_bench),
-                        "--samples", str(a.samples), "--out", out], env=env, check=True)
-    finally:
-        platform.stop()
+    out_dir = tempfile.mkdtemp(prefix="telmi-signin-bench-out-")
+    out = os.path.join(out_dir, "results.json")
+    status = harness.run_inner_in_session(
+        __file__, ["--app", a.app, "--handoff-bench", os.path.abspath(a.handoff_bench), "--samples", str(a.samples),
+                   "--out", out], "telmi-signin-bench-", {"TELMI_APP": os.path.abspath(a.app)})
+    if status != 0:
+        sys.exit("the sign-in benchmark's session ended with status %d" % status)
     with open(out) as f:
         r = json.load(f)
+    shutil.rmtree(out_dir, ignore_errors=True)
     h = r["handoff"]
     extra = [x - y for x, y in zip(h["handoff_ms"], h["requests_ms"])]
     print(summary("hand-off, whole", h["handoff_ms"]))

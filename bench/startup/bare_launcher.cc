@@ -10,26 +10,21 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "bare_webkit.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 namespace {
-
-double monotonic_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
 
 struct Run {
   double start_ms = 0;
   double mapped_ms = -1;
   double committed_ms = -1;
   int exit_after_ms = -1;
-  double since_start() const { return monotonic_ms() - start_ms; }
+  double since_start() const { return bench::now_ms() - start_ms; }
 };
 Run run;
 
@@ -71,7 +66,7 @@ GCallback callback(F* fn) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double main_ms = monotonic_ms();
+  const double main_ms = bench::now_ms();
   const char* t0 = std::getenv("BENCH_T0_NS");
   run.start_ms = t0 ? std::strtod(t0, nullptr) / 1e6 : main_ms;
 

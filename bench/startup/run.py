@@ -50,13 +50,6 @@ window.addEventListener("load", function () {
 </script></body></html>"""
 
 
-def find_binary(given, *candidates):
-    for path in ([given] if given else []) + [os.path.join(ROOT, c) for c in candidates]:
-        if path and os.access(path, os.X_OK):
-            return os.path.abspath(path)
-    return None
-
-
 def resident_pages(pid):
     """The physical pages resident in pid's memory (page frame numbers, root only), read from
     /proc/PID/pagemap over the mappings that have anything resident."""
@@ -186,23 +179,14 @@ def main():
     a = ap.parse_args()
     if a.inner:
         return inner(a)
-    a.app = find_binary(a.app, "build/test/bin/telmi-marovi")
-    a.bare = find_binary(a.bare, "build/test/bench/bare-webkit-launcher")
+    a.app = harness.find_binary(a.app, "build/test/bin/telmi-marovi")
+    a.bare = harness.find_binary(a.bare, "build/test/bench/bare-webkit-launcher")
     if not a.app or not a.bare:
         sys.exit("need --app and --bare (build the test preset: cmake --build --preset test)")
-    work = tempfile.mkdtemp(prefix="telmi-bench-startup-")
-    platform = harness.Platform.start(os.path.join(work, "platform"))
-    try:
-        cmd = [os.path.join(ROOT, "tests", "e2e", "session.sh"), sys.executable, os.path.abspath(__file__), "--inner",
-               "--app", a.app, "--bare", a.bare, "--runs", str(a.runs), "--warmup", str(a.warmup),
-               "--settle-ms", str(a.settle_ms), "--variants", a.variants] + (["--json", os.path.abspath(a.json)]
-                                                                             if a.json else [])
-        env = dict(os.environ, **platform.env(), E2E_DIR=os.path.join(work, "session"))
-        return subprocess.call(cmd, env=env)
-    finally:
-        platform.stop()
-        shutil.rmtree(work, ignore_errors=True)
-
+    return harness.run_inner_in_session(
+        __file__, ["--app", a.app, "--bare", a.bare, "--runs", str(a.runs), "--warmup", str(a.warmup),
+                   "--settle-ms", str(a.settle_ms), "--variants", a.variants]
+        + (["--json", os.path.abspath(a.json)] if a.json else []), "telmi-bench-startup-")
 
 if __name__ == "__main__":
     sys.exit(main())

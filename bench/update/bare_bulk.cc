@@ -10,7 +10,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <time.h>
+#include "bare_webkit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +18,6 @@
 #include <string>
 
 namespace {
-
-double now_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
 
 struct Totals {
   double native_ms = 0;
@@ -38,14 +32,14 @@ bool g_sandbox = false;
 std::size_t decode_and_check(char* text, unsigned expected_sum) {
   gsize n = 0;
   guchar* bytes = g_base64_decode_inplace(text, &n);
-  const double t = now_ms();
+  const double t = bench::now_ms();
   unsigned sum = 0;
   for (gsize i = 0; i + 4 <= n; i += 4) {
     unsigned word = 0;
     std::memcpy(&word, bytes + i, 4);
     sum += word;
   }
-  g_totals.verify_ms += now_ms() - t;
+  g_totals.verify_ms += bench::now_ms() - t;
   g_totals.bytes += static_cast<long long>(n);
   if (sum != expected_sum) {
     ++g_totals.bad;
@@ -55,7 +49,7 @@ std::size_t decode_and_check(char* text, unsigned expected_sum) {
 }
 
 void on_scheme(WebKitURISchemeRequest* request, gpointer) noexcept {
-  const double t = now_ms();
+  const double t = bench::now_ms();
   // One receive buffer for every piece, as the shell keeps one.
   static std::string text;
   text.clear();
@@ -80,11 +74,11 @@ void on_scheme(WebKitURISchemeRequest* request, gpointer) noexcept {
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
-  g_totals.native_ms += now_ms() - t;
+  g_totals.native_ms += bench::now_ms() - t;
 }
 
 gboolean on_bulk(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) noexcept {
-  const double t = now_ms();
+  const double t = bench::now_ms();
   JSCValue* data = jsc_value_object_get_property(value, "data");
   JSCValue* sum = jsc_value_object_get_property(value, "sum");
   char* text = jsc_value_to_string(data);
@@ -98,7 +92,7 @@ gboolean on_bulk(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessage
   webkit_script_message_reply_return_value(reply, answer);
   g_object_unref(answer);
   g_free(json);
-  g_totals.native_ms += now_ms() - t;
+  g_totals.native_ms += bench::now_ms() - t;
   return TRUE;
 }
 
@@ -198,12 +192,7 @@ int main(int argc, char** argv) {
     if (arg == "--mib" && i + 1 < argc) mib = std::atoi(argv[++i]);
     if (arg == "--rotate" && i + 1 < argc) rotate = std::atoi(argv[++i]);
   }
-  WebKitWebContext* context = webkit_web_context_get_default();
-  if (g_sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
-  webkit_web_context_register_uri_scheme(context, "ipc", on_scheme, nullptr, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, "ipc");
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ipc");
+  bench::bare_context(g_sandbox, on_scheme);
 
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   g_signal_connect(manager, "script-message-with-reply-received::bulk", reinterpret_cast<GCallback>(on_bulk), nullptr);

@@ -68,13 +68,6 @@ for (const pieceMiB of SIZES) {
 CSP_BLOCKING_THE_SCHEME = "default-src 'self' 'unsafe-inline'; connect-src 'self'"
 
 
-def find_binary(given, *candidates):
-    for path in ([given] if given else []) + [os.path.join(ROOT, c) for c in candidates]:
-        if path and os.access(path, os.X_OK):
-            return os.path.abspath(path)
-    return None
-
-
 class PssSampler(threading.Thread):
     """(monotonic ns, PSS kB) of one process every 20 ms until stopped."""
 
@@ -210,23 +203,13 @@ def main():
     a = ap.parse_args()
     if a.inner:
         return inner(a)
-    a.app = find_binary(a.app, "build/test/bin/telmi-marovi")
-    a.bare = find_binary(a.bare, "build/test/bin/bench_update_bare")
+    a.app = harness.find_binary(a.app, "build/test/bin/telmi-marovi")
+    a.bare = harness.find_binary(a.bare, "build/test/bin/bench_update_bare")
     if not a.app or not a.bare:
         sys.exit("need --app and --bare (build the test preset: cmake --build --preset test)")
-    work = tempfile.mkdtemp(prefix="telmi-bench-update-")
-    platform = harness.Platform.start(os.path.join(work, "platform"))
-    try:
-        cmd = [os.path.join(ROOT, "tests", "e2e", "session.sh"), sys.executable, os.path.abspath(__file__), "--inner",
-               "--app", a.app, "--bare", a.bare, "--runs", str(a.runs), "--mib", str(a.mib)]
-        if a.json:
-            cmd += ["--json", os.path.abspath(a.json)]
-        env = dict(os.environ, **platform.env(), E2E_DIR=os.path.join(work, "session"))
-        return subprocess.call(cmd, env=env)
-    finally:
-        platform.stop()
-        shutil.rmtree(work, ignore_errors=True)
-
+    return harness.run_inner_in_session(
+        __file__, ["--app", a.app, "--bare", a.bare, "--runs", str(a.runs), "--mib", str(a.mib)]
+        + (["--json", os.path.abspath(a.json)] if a.json else []), "telmi-bench-update-")
 
 if __name__ == "__main__":
     sys.exit(main())

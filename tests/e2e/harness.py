@@ -320,6 +320,32 @@ def stop_group(process, grace_s=3):
         time.sleep(0.02)
 
 
+def run_inner_in_session(script, inner_args, prefix, extra_env=None):
+    """Runs `script --inner inner_args` in a desktop session of its own against a platform of its
+    own, as the runner runs a scenario; the exit status. Tools beside the scenarios (the
+    benchmarks) measure through it."""
+    import shutil
+    import tempfile
+    work = tempfile.mkdtemp(prefix=prefix)
+    platform = Platform.start(os.path.join(work, "platform"))
+    try:
+        env = dict(os.environ, **platform.env(), E2E_DIR=os.path.join(work, "session"), **(extra_env or {}))
+        return subprocess.call([os.path.join(HERE, "session.sh"), sys.executable, os.path.abspath(script),
+                                "--inner", *inner_args], env=env)
+    finally:
+        platform.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def find_binary(given, *candidates):
+    """given, or the first of candidates (relative to the source tree) that can be run; None."""
+    root = os.path.dirname(os.path.dirname(HERE))
+    for path in ([given] if given else []) + [os.path.join(root, c) for c in candidates]:
+        if path and os.access(path, os.X_OK):
+            return os.path.abspath(path)
+    return None
+
+
 class App:
     """One run of the application binary."""
 
