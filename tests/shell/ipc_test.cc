@@ -102,6 +102,35 @@ TEST(Decode, RefusesWhatNoPageApiSends) {
   }
 }
 
+TEST(Decode, BodiesNestedBeyondTheLimitAreRefusedBeforeParsing) {
+  const auto nested = [](std::size_t depth, std::string_view inside = "") {
+    return std::string(depth, '[') + std::string(inside) + std::string(depth, ']');
+  };
+  const std::string at_limit = "{\"v\":" + nested(kMaxJsonNesting - 1) + "}";
+  EXPECT_TRUE(decode_call("x", "application/json", bytes_of(at_limit)));
+  const std::string over = "{\"v\":" + nested(kMaxJsonNesting) + "}";
+  auto refused = decode_call("x", "application/json", bytes_of(over));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "the arguments are nested more than 1000 deep");
+  // Brackets inside strings, escaped quotes and escaped backslashes do not count.
+  struct Case {
+    std::string text;
+    bool deep;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"[\"" + std::string(5000, '[') + "\"]", false},
+           {"[\"a\\\"" + std::string(5000, '{') + "\"]", false},
+           {"[\"a\\\\\"," + nested(1001) + "]", true},
+           {"[\"" + std::string(5000, '[') + "\\\"", false},  // a string that never ends
+           {nested(1001), true},
+           {std::string(1001, '[') + std::string(1001, '}'), true},  // not JSON, but deep is deep
+       }) {
+    EXPECT_EQ(nested_deeper_than(bytes_of(c.text), kMaxJsonNesting), c.deep) << c.text.substr(0, 12);
+  }
+  // Bytes are not JSON: their brackets are nobody's business.
+  EXPECT_TRUE(decode_call("x", "application/octet-stream", bytes_of(nested(5000))));
+}
+
 TEST(Answer, RoadsCarrySuccessAndFailureApart) {
   const Answer ok = Json{{"v", "1.0.0"}};
   const Answer failed = telmi::unexpected(std::string("Command x not allowed by ACL"));

@@ -136,7 +136,7 @@ big.speak_8mb = await HOSTILE.call('tts_speak', {text: 5, pad: 'y'.repeat(8 << 2
 const deep = {};
 let echoed = 0;
 await HOSTILE.api.event.listen('deep', () => { echoed++; });
-for (const depth of [1000, 10000, 30000, 100000]) {
+for (const depth of [999, 1000, 10000, 30000, 100000]) {
   let value;
   try { value = HOSTILE.nested(depth); JSON.stringify({v: value}); } catch (e) { deep[depth] = {skipped: String(e)}; continue; }
   deep[depth] = {
@@ -175,14 +175,19 @@ E2E.report('kinds', {kinds: kinds, bytes: bytes, odd: odd, big: big, deep: deep,
         assert big["text_32mb"] == big["array_1m"] == version, (road, big)
         assert big["chunk_32mb_bad"] == {"state": "err", "error": "bad base64"}, (road, big)
         assert big["speak_8mb"]["state"] == "err", (road, big)
+        # The arguments object itself is one level: 999 arrays inside it make the deepest body taken.
+        too_deep = {"state": "err", "error": "invalid IPC call: the arguments are nested more than 1000 deep"}
         for depth, got in r["deep"].items():
             if "skipped" in got:
                 continue  # the page's own JSON could not write it
+            if int(depth) >= 1000:
+                assert got == {k: too_deep for k in ("ignored", "as_text", "emitted", "as_label")}, (road, depth, got)
+                continue
             assert got["ignored"] == version, (road, depth, got)
             assert got["as_text"]["state"] == "err" and got["as_text"]["error"].startswith(
                 "invalid args `text` for command `tts_speak`: invalid type: "), (road, depth, got)
             assert got["emitted"]["state"] in ("ok", "err") and got["as_label"]["state"] in ("ok", "err"), got
-        assert "skipped" not in r["deep"]["10000"], r["deep"]
+        assert "skipped" not in r["deep"]["30000"], r["deep"]
         # Each deep payload that was emitted came back to the page's listener.
         assert r["echoed"] == sum(1 for v in r["deep"].values() if v.get("emitted", {}).get("state") == "ok"), r
     # tts_stop (no page arguments, so raw bytes do not matter) cancels; nothing else reached the engine.
