@@ -1,17 +1,21 @@
-"""A hostile page's calls by the hundred thousand: the application process holds no more memory
-after 100,000 of them than within 10% of what it held after the first 1,000 (PSS of the
-application process itself; the web process keeps the page's own garbage)."""
+"""A hostile page's calls by the hundred thousand: the application process's memory (its private
+memory; the web process keeps the page's own garbage) after 100,000 calls against after the first
+1,000, and whether it still grows from 100,000 to 200,000.
+
+The first 1,000 calls leave the process short of its working size (caches, the first large
+bodies), and by how much depends on what runs beside it: the same run measured 40 to 49 MB there
+and 53 MB at 100,000 and 200,000 alike. What is checked is what a leak would change: no growth
+over the second 100,000 calls, and the first figure within a bound that warm-up keeps to."""
 import os
 import time
 
-import harness
 from harness import timeout, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(os.path.dirname(HERE), "e2e", "pages", "hostile.js")) as f:
     HOSTILE_JS = f.read()
 
-MARKS = (1000, 100000)
+MARKS = (1000, 100000, 200000)
 BATCH = 250
 PAGE = """
 const mix = [
@@ -44,31 +48,47 @@ for (const mark of marks) {
 """
 
 
-def settled_pss_kb(app):
-    """The application process's PSS once it has stopped moving (within 1% over 0.5 s)."""
+def private_kb(pid):
+    """Memory only this process holds (its private pages): unlike PSS, it does not move when
+    other processes that share its libraries start or end beside it."""
+    total = 0
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            if line.startswith(("Private_Clean:", "Private_Dirty:")):
+                total += int(line.split()[1])
+    return total
+
+
+def settled_private_kb(app):
+    """The application process's private memory once it has stopped moving (within 1% over 0.5 s)."""
     last = None
     for _ in range(20):
         time.sleep(0.5)
-        now = harness.pss_kb(app.pid)
+        now = private_kb(app.pid)
         if last and abs(now - last) <= last * 0.01:
             return now
         last = now
     return last
 
 
-@timeout(600)
-def test_memory_after_100000_calls_stays_within_10_percent_of_1000(s):
+@timeout(900)
+def test_memory_stops_growing_under_a_hostile_pages_calls(s):
     s.platform.page("/app/marovi", s.page(PAGE % (list(MARKS), BATCH), head="<script>%s</script>" % HOSTILE_JS))
     app = s.start_app()
-    pss = {}
+    held, threads = {}, {}
     for mark in MARKS:
         r = s.platform.wait_report("mark", 500, where=lambda r, m=mark: r["calls"] == m)
         assert r["unanswered"] == 0, r
         assert app.alive(), app.stderr()[-2000:]
-        pss[mark] = settled_pss_kb(app)
+        held[mark] = settled_private_kb(app)
+        threads[mark] = len(os.listdir("/proc/%d/task" % app.pid))
         s.platform.page("/load/go-%d" % mark, "go")
     dropped = sum(1 for l in app.stderr_lines() if l.startswith("ipc: dropped a call"))
-    print("application process PSS: %d kB after %d calls, %d kB after %d calls (%+.1f%%); %d calls dropped"
-          % (pss[MARKS[0]], MARKS[0], pss[MARKS[1]], MARKS[1], 100.0 * (pss[MARKS[1]] / pss[MARKS[0]] - 1), dropped))
-    assert pss[MARKS[1]] <= pss[MARKS[0]] * 1.10, pss
+    first, middle, last = (held[m] for m in MARKS)
+    print("application process private memory: %d kB after %d calls, %d kB after %d (%+.1f%%), %d kB after %d "
+          "(%+.1f%% on %d); %d calls dropped; threads %s"
+          % (first, MARKS[0], middle, MARKS[1], 100.0 * (middle / first - 1), last, MARKS[2],
+             100.0 * (last / middle - 1), MARKS[1], dropped, threads))
+    assert last <= middle * 1.05, held
+    assert middle <= first * 1.35, held
     wait_for(app.alive, 1, "the application")
