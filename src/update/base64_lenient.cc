@@ -28,23 +28,43 @@ constexpr std::array<std::int8_t, 256> kTable = make_table();
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> decode_base64_lenient(std::string_view text) {
-  std::vector<std::uint8_t> out;
-  out.reserve(text.size() / 4 * 3 + 3);
+  // Every four characters make at most three bytes, skipped ones none.
+  std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
+  std::uint8_t* write = out.data();
+  const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = at + text.size();
   std::uint32_t bits = 0;
   int pending = 0;
-  for (char c : text) {
+  for (;;) {
+    // Whole groups of four alphabet characters, the bulk of every piece, go three bytes at a
+    // time; anything else takes the character-by-character road below.
+    if (pending == 0) {
+      while (end - at >= 4) {
+        const int a = kTable[at[0]], b = kTable[at[1]], c = kTable[at[2]], d = kTable[at[3]];
+        if ((a | b | c | d) < 0) break;
+        const auto group = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
+        write[0] = static_cast<std::uint8_t>(group >> 16);
+        write[1] = static_cast<std::uint8_t>(group >> 8);
+        write[2] = static_cast<std::uint8_t>(group);
+        write += 3;
+        at += 4;
+      }
+    }
+    if (at == end) break;
+    const unsigned char c = *at++;
     if (c == '=') break;
-    const std::int8_t value = kTable[static_cast<unsigned char>(c)];
+    const std::int8_t value = kTable[c];
     if (value == kSkip) continue;
     if (value == kInvalid) return std::nullopt;
     bits = (bits << 6) | static_cast<std::uint32_t>(value);
     pending += 6;
     if (pending >= 8) {
       pending -= 8;
-      out.push_back(static_cast<std::uint8_t>(bits >> pending));
+      *write++ = static_cast<std::uint8_t>(bits >> pending);
       bits &= (1u << pending) - 1u;
     }
   }
+  out.resize(static_cast<std::size_t>(write - out.data()));
   return out;
 }
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "ipc/json_text.h"
+
 namespace shell::ipc {
 
 namespace {
@@ -92,9 +94,9 @@ telmi::expected<Body, std::string> decode_body(BodyKind kind, std::span<const st
   if (nested_deeper_than(bytes, kMaxJsonNesting)) {
     return telmi::unexpected("the arguments are nested more than " + std::to_string(kMaxJsonNesting) + " deep");
   }
-  Json value = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return telmi::unexpected(std::string("the arguments are not valid JSON"));
-  return Body{std::move(value)};
+  auto value = parse_json_text(bytes, kMaxJsonNesting);
+  if (!value) return telmi::unexpected(std::string("the arguments are not valid JSON"));
+  return Body{std::move(*value)};
 }
 
 telmi::expected<DecodedCall, std::string> decode_call(std::optional<std::string_view> command_header,
