@@ -140,7 +140,13 @@ TEST_F(KeyringTest, StoreReadReplaceAndDeleteTwice) {
   // One item, in the form every app of the platform expects.
   const auto items = keyring_->items(key_.service);
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(Keyring::attributes_of(items[0]),
+  // gnome-keyring may add the generic schema's name on its own once it has written its file.
+  auto attributes = Keyring::attributes_of(items[0]);
+  if (const auto schema = attributes.find("xdg:schema"); schema != attributes.end()) {
+    EXPECT_EQ(schema->second, "org.freedesktop.Secret.Generic");
+    attributes.erase(schema);
+  }
+  EXPECT_EQ(attributes,
             (std::map<std::string, std::string>{{"service", key_.service}, {"username", "shared"},
                                                 {"target", "default"}, {"application", "telmi-desktop-signin"}}));
   gchar* label = secret_item_get_label(items[0]);
