@@ -102,7 +102,7 @@ TEST(Decode, RefusesWhatNoPageApiSends) {
   }
 }
 
-TEST(Decode, BodiesNestedBeyondTheLimitAreRefusedBeforeParsing) {
+TEST(Decode, BodiesNestedBeyondTheLimitAreRefusedWithTheirOwnError) {
   const auto nested = [](std::size_t depth, std::string_view inside = "") {
     return std::string(depth, '[') + std::string(inside) + std::string(depth, ']');
   };
@@ -125,7 +125,8 @@ TEST(Decode, BodiesNestedBeyondTheLimitAreRefusedBeforeParsing) {
            {nested(1001), true},
            {std::string(1001, '[') + std::string(1001, '}'), true},  // not JSON, but deep is deep
        }) {
-    EXPECT_EQ(nested_deeper_than(bytes_of(c.text), kMaxJsonNesting), c.deep) << c.text.substr(0, 12);
+    auto decoded = decode_call("x", "application/json", bytes_of(c.text));
+    EXPECT_EQ(!decoded && decoded.error() == refused.error(), c.deep) << c.text.substr(0, 12);
   }
   // Bytes are not JSON: their brackets are nobody's business.
   EXPECT_TRUE(decode_call("x", "application/octet-stream", bytes_of(nested(5000))));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 
 #include "ipc/json_text.h"
 
@@ -62,39 +61,13 @@ telmi::expected<std::string, std::string> command_name(std::optional<std::string
   return name;
 }
 
-bool nested_deeper_than(std::span<const std::uint8_t> text, std::size_t limit) {
-  const std::uint8_t* at = text.data();
-  const std::uint8_t* const end = at + text.size();
-  std::size_t depth = 0;
-  while (at < end) {
-    const std::uint8_t c = *at++;
-    if (c == '"') {
-      // To the closing quote: one not preceded by an odd run of backslashes. Strings carry the
-      // bulk of large bodies (installer pieces), so they are skipped with memchr.
-      for (;;) {
-        const auto* quote = static_cast<const std::uint8_t*>(std::memchr(at, '"', static_cast<std::size_t>(end - at)));
-        if (quote == nullptr) return false;
-        std::size_t backslashes = 0;
-        for (const std::uint8_t* b = quote; b > at && b[-1] == '\\'; --b) ++backslashes;
-        at = quote + 1;
-        if (backslashes % 2 == 0) break;
-      }
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
 telmi::expected<Body, std::string> decode_body(BodyKind kind, std::span<const std::uint8_t> bytes) {
   if (kind == BodyKind::Bytes) return Body{std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
   if (bytes.empty()) return Body{Json::object()};
-  if (nested_deeper_than(bytes, kMaxJsonNesting)) {
+  auto value = parse_json_text(bytes, kMaxJsonNesting);
+  if (!value && value.error() == JsonTextError::TooDeep) {
     return telmi::unexpected("the arguments are nested more than " + std::to_string(kMaxJsonNesting) + " deep");
   }
-  auto value = parse_json_text(bytes, kMaxJsonNesting);
   if (!value) return telmi::unexpected(std::string("the arguments are not valid JSON"));
   return Body{std::move(*value)};
 }

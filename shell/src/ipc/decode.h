@@ -32,10 +32,6 @@ telmi::expected<std::string, std::string> command_name(std::optional<std::string
 // this would run the main thread out of stack. No page API call comes near it.
 inline constexpr std::size_t kMaxJsonNesting = 1000;
 
-// Whether JSON text opens more than `limit` arrays and objects one inside another (brackets in
-// strings do not count). Text that is not JSON gets an answer the parser will refuse anyway.
-bool nested_deeper_than(std::span<const std::uint8_t> text, std::size_t limit);
-
 // JSON arguments (an empty body means no arguments: an empty object) or raw bytes.
 telmi::expected<Body, std::string> decode_body(BodyKind kind, std::span<const std::uint8_t> bytes);
 

@@ -68,15 +68,15 @@ class Reader {
   Reader(std::span<const std::uint8_t> text, std::size_t max_depth)
       : at_(text.data()), end_(text.data() + text.size()), depth_left_(max_depth) {}
 
-  std::optional<Json> document() {
+  telmi::expected<Json, JsonTextError> document() {
     if (at_ < end_ && *at_ == 0xEF) {
-      if (end_ - at_ < 3 || at_[1] != 0xBB || at_[2] != 0xBF) return std::nullopt;
+      if (end_ - at_ < 3 || at_[1] != 0xBB || at_[2] != 0xBF) return telmi::unexpected(JsonTextError::NotJson);
       at_ += 3;
     }
     Json value;
-    if (!read_value(value)) return std::nullopt;
+    if (!read_value(value)) return telmi::unexpected(too_deep_ ? JsonTextError::TooDeep : JsonTextError::NotJson);
     skip_space();
-    if (at_ != end_) return std::nullopt;
+    if (at_ != end_) return telmi::unexpected(JsonTextError::NotJson);
     return value;
   }
 
@@ -120,9 +120,19 @@ class Reader {
     return true;
   }
 
-  bool read_object(Json& out) {
-    if (depth_left_-- == 0) return false;
+  // Into one more array or object, if the limit allows.
+  bool descend() {
+    if (depth_left_ == 0) {
+      too_deep_ = true;
+      return false;
+    }
+    --depth_left_;
     ++at_;
+    return true;
+  }
+
+  bool read_object(Json& out) {
+    if (!descend()) return false;
     out = Json::object();
     auto& members = out.get_ref<Json::object_t&>();
     skip_space();
@@ -146,8 +156,7 @@ class Reader {
   }
 
   bool read_array(Json& out) {
-    if (depth_left_-- == 0) return false;
-    ++at_;
+    if (!descend()) return false;
     out = Json::array();
     auto& items = out.get_ref<Json::array_t&>();
     skip_space();
@@ -312,11 +321,12 @@ class Reader {
   const std::uint8_t* at_;
   const std::uint8_t* const end_;
   std::size_t depth_left_;
+  bool too_deep_ = false;
 };
 
 }  // namespace
 
-std::optional<Json> parse_json_text(std::span<const std::uint8_t> text, std::size_t max_depth) {
+telmi::expected<Json, JsonTextError> parse_json_text(std::span<const std::uint8_t> text, std::size_t max_depth) {
   return Reader(text, max_depth).document();
 }
 

@@ -7,17 +7,23 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 #include "shell/body.h"
+#include "telmi/expected.h"
 
 namespace shell::ipc {
 
-// The value of `text` (RFC 8259, a UTF-8 byte order mark allowed in front), or nothing when it
-// is not JSON or opens more than `max_depth` arrays and objects one inside another. Numbers
-// keep nlohmann's kinds: unsigned or signed 64-bit integers where they fit, finite doubles
+enum class JsonTextError {
+  NotJson,
+  // More than the limit of arrays and objects one inside another, reached before the text
+  // stopped being JSON. The reader recurses, so the limit is what keeps it on its stack.
+  TooDeep,
+};
+
+// The value of `text` (RFC 8259, a UTF-8 byte order mark allowed in front). Numbers keep
+// nlohmann's kinds: unsigned or signed 64-bit integers where they fit, finite doubles
 // otherwise; a later duplicate key replaces an earlier one.
-std::optional<Json> parse_json_text(std::span<const std::uint8_t> text, std::size_t max_depth);
+telmi::expected<Json, JsonTextError> parse_json_text(std::span<const std::uint8_t> text, std::size_t max_depth);
 
 }  // namespace shell::ipc
