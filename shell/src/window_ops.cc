@@ -169,7 +169,7 @@ Status WebviewRef::navigate(const weburl::Url& url) const {
 Status WebviewRef::with_platform_webview(std::function<void(WebKitWebView*)> fn) const {
   if (!fn) return telmi::unexpected(std::string("no task given"));
   return on_window(core_, [&fn](WindowCore& w) -> Status {
-    // The caller may be waiting on another thread: an exception must not leave it waiting.
+    // A task that fails answers with a text, like every other window operation.
     try {
       fn(w.webview);
     } catch (const std::exception& e) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -92,6 +94,21 @@ TEST_F(MainLoop, RunOnMainHandsTheResultBackToAnotherThread) {
   ASSERT_TRUE(run());
   worker.join();
   EXPECT_EQ(answer, 42);
+}
+
+TEST_F(MainLoop, RunOnMainHandsWhatItThrewBackToTheWaitingThread) {
+  std::string caught;
+  std::thread worker([&] {
+    try {
+      shell::run_on_main([]() -> int { throw std::runtime_error("no window"); });
+    } catch (const std::runtime_error& e) {
+      caught = e.what();
+    }
+    shell::post_to_main([&] { quit(); });
+  });
+  ASSERT_TRUE(run()) << "the worker was left waiting";
+  worker.join();
+  EXPECT_EQ(caught, "no window");
 }
 
 }  // namespace
