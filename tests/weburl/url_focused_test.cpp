@@ -150,6 +150,13 @@ TEST(UrlPatternCreate, RejectsWhatDoesNotCompile) {
   EXPECT_FALSE(UrlPattern::create("/relative/only").has_value());
   EXPECT_FALSE(UrlPattern::create("https://app.telmi.io/(unclosed").has_value());
   EXPECT_FALSE(UrlPattern::create("https://app.telmi.io/:id(\\H)").has_value());
+  // Escapes whose digits are not hex, or too many, are errors rather than an exception.
+  for (const char* group : {"(\\u{zz})", "(\\u{g1})", "(\\u{111111111111111111111})"}) {
+    const auto pattern = UrlPattern::create(std::string("https://app.telmi.io/") + group);
+    ASSERT_FALSE(pattern.has_value()) << group;
+    EXPECT_NE(pattern.error().message.find("\\u{...} escape"), std::string::npos) << pattern.error().message;
+  }
+  EXPECT_TRUE(UrlPattern::create("https://app.telmi.io/(\\u{0000041})").has_value());
   EXPECT_TRUE(UrlPattern::create("/relative/only", "https://app.telmi.io").has_value());
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "../code_points.h"
 #include "pattern_string.h"
 
 namespace weburl::pattern {
@@ -16,8 +17,19 @@ constexpr std::string_view kClassSyntaxCharacters = "()[]{}/-\\|";
 constexpr std::string_view kDoublePunctuators = "&!#$%*+,.:;<=>?@^`~";
 
 bool contains(std::string_view set, char c) { return set.find(c) != std::string_view::npos; }
-bool is_hex(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using detail::is_ascii_digit;
+using detail::is_ascii_hex_digit;
+
+// The value of hex digits already checked, held at 0x110000 once past U+10FFFF so that a long
+// run cannot overflow (leading zeros still count for nothing).
+char32_t hex_number(std::string_view digits) {
+  char32_t value = 0;
+  for (const char digit : digits) {
+    value = value * 16 + static_cast<char32_t>(detail::hex_value(digit));
+    if (value > 0x10FFFF) return 0x110000;
+  }
+  return value;
+}
 
 std::string code_point_escape(char32_t c) {
   char text[16];
@@ -68,15 +80,15 @@ class Translator {
       case 't': return one(0x09);
       case 'v': return one(0x0B);
       case 'c':
-        if (((peek() | 0x20) >= 'a' && (peek() | 0x20) <= 'z')) return one(static_cast<char32_t>(in_[pos_++] % 32));
+        if (detail::is_ascii_alpha(peek())) return one(static_cast<char32_t>(in_[pos_++] % 32));
         fail("\\c without a letter");
         return {};
       case '0':
-        if (is_digit(peek())) fail("a legacy octal escape");
+        if (is_ascii_digit(peek())) fail("a legacy octal escape");
         return one(0);
       case 'x':
-        if (is_hex(peek()) && is_hex(peek(1))) {
-          const auto value = static_cast<char32_t>(std::stoul(std::string(in_.substr(pos_, 2)), nullptr, 16));
+        if (is_ascii_hex_digit(peek()) && is_ascii_hex_digit(peek(1))) {
+          const char32_t value = hex_number(in_.substr(pos_, 2));
           pos_ += 2;
           return one(value);
         }
@@ -90,15 +102,18 @@ class Translator {
             return {};
           }
           for (std::size_t i = pos_ + 1; i < close; ++i) {
-            if (!is_hex(in_[i])) fail("a bad \\u{...} escape");
+            if (!is_ascii_hex_digit(in_[i])) {
+              fail("a bad \\u{...} escape");
+              return {};
+            }
           }
-          const auto value = std::stoul(std::string(in_.substr(pos_ + 1, close - pos_ - 1)), nullptr, 16);
+          const char32_t value = hex_number(in_.substr(pos_ + 1, close - pos_ - 1));
           pos_ = close + 1;
           if (value > 0x10FFFF) fail("a \\u{...} escape past U+10FFFF");
-          return one(static_cast<char32_t>(value));
+          return one(value);
         }
-        if (is_hex(peek()) && is_hex(peek(1)) && is_hex(peek(2)) && is_hex(peek(3))) {
-          const auto value = static_cast<char32_t>(std::stoul(std::string(in_.substr(pos_, 4)), nullptr, 16));
+        if (is_ascii_hex_digit(peek()) && is_ascii_hex_digit(peek(1)) && is_ascii_hex_digit(peek(2)) && is_ascii_hex_digit(peek(3))) {
+          const char32_t value = hex_number(in_.substr(pos_, 4));
           pos_ += 4;
           return one(value);
         }
@@ -129,7 +144,7 @@ class Translator {
     }
     if (!in_class && c >= '1' && c <= '9') {
       std::string text{'\\', c};
-      while (is_digit(peek())) text.push_back(in_[pos_++]);
+      while (is_ascii_digit(peek())) text.push_back(in_[pos_++]);
       return text;
     }
     if (contains(kSyntaxCharacters, c) || (in_class && contains(kClassPunctuators, c))) {
@@ -144,7 +159,7 @@ class Translator {
     const auto [c, length] = code_point_at(in_, pos_);
     pos_ += length;
     if (code_point != nullptr) *code_point = c;
-    if ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) return std::string(1, static_cast<char>(c));
+    if (c < 0x80 && detail::is_ascii_alphanumeric(static_cast<int>(c))) return std::string(1, static_cast<char>(c));
     return code_point_escape(c);
   }
 
@@ -238,11 +253,11 @@ class Translator {
   bool is_braced_quantifier() const {
     std::size_t i = pos_ + 1;
     const std::size_t start = i;
-    while (i < in_.size() && is_digit(in_[i])) ++i;
+    while (i < in_.size() && is_ascii_digit(in_[i])) ++i;
     if (i == start) return false;
     if (i < in_.size() && in_[i] == ',') {
       ++i;
-      while (i < in_.size() && is_digit(in_[i])) ++i;
+      while (i < in_.size() && is_ascii_digit(in_[i])) ++i;
     }
     return i < in_.size() && in_[i] == '}';
   }
