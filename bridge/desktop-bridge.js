@@ -2,7 +2,7 @@
 // before any script of the page. Two independent parts, each with its own install guard.
 // Nothing here may ever surface to the page as an error.
 
-// Part 1: speech. Pages post "telmi.tts.*" messages to their parent; in a desktop window's top
+// Speech. Pages post "telmi.tts.*" messages to their parent; in a desktop window's top
 // frame that is the window itself, so this listener sees them (from nested frames too).
 (function () {
   "use strict";
@@ -153,7 +153,7 @@
   window.addEventListener("message", onMessage);
 })();
 
-// Part 2: launcher guard. When the top frame lands on the platform's launcher entry page (or on
+// Launcher guard. When the top frame lands on the platform's launcher entry page (or on
 // another panel reached from it) on the origin of the window's own panel, it goes back to the
 // panel. A bounce counter keeps a start address that itself leads to the launcher from looping.
 (function () {
