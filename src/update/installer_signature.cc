@@ -158,12 +158,17 @@ telmi::expected<void, CheckFailure> copy_verified_installer(int in_fd, std::uint
   return {};
 }
 
+telmi::expected<Trailer, std::string> trailer_for_digest(std::uint64_t length, const Digest& digest,
+                                                         EVP_PKEY* private_key) {
+  auto signature = sign_message(private_key, signed_message(length, digest));
+  if (!signature) return telmi::unexpected(std::move(signature).error());
+  return make_trailer(*signature);
+}
+
 telmi::expected<Trailer, std::string> trailer_for(std::span<const std::uint8_t> installer, EVP_PKEY* private_key) {
   Sha512 sha;
   sha.update(installer);
-  auto signature = sign_message(private_key, signed_message(installer.size(), sha.finish()));
-  if (!signature) return telmi::unexpected(std::move(signature).error());
-  return make_trailer(*signature);
+  return trailer_for_digest(installer.size(), sha.finish(), private_key);
 }
 
 }  // namespace telmi::update

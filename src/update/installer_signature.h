@@ -80,7 +80,12 @@ struct CheckFailure {
 telmi::expected<void, CheckFailure> copy_verified_installer(int in_fd, std::uint64_t size, int out_fd,
                                                             EVP_PKEY* public_key);
 
-// Appends the trailer for `installer` signed with `private_key` (the publisher's tool).
+// The trailer for an installer of `length` bytes whose SHA-512 is `digest`, signed with
+// `private_key`: what the publisher's tool appends after streaming the installer through.
+telmi::expected<Trailer, std::string> trailer_for_digest(std::uint64_t length, const Digest& digest,
+                                                         EVP_PKEY* private_key);
+
+// The same for an installer held whole in memory.
 telmi::expected<Trailer, std::string> trailer_for(std::span<const std::uint8_t> installer, EVP_PKEY* private_key);
 
 }  // namespace telmi::update

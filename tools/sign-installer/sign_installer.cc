@@ -55,10 +55,9 @@ int main(int argc, char** argv) {
   }
   if (in.bad()) return fail("reading " + input_path + " failed");
 
-  auto signature = sign_message(key->get(), signed_message(length, sha.finish()));
-  if (!signature) return fail(signature.error());
-  const Trailer trailer = make_trailer(*signature);
-  out.write(reinterpret_cast<const char*>(trailer.data()), static_cast<std::streamsize>(trailer.size()));
+  auto trailer = trailer_for_digest(length, sha.finish(), key->get());
+  if (!trailer) return fail(trailer.error());
+  out.write(reinterpret_cast<const char*>(trailer->data()), static_cast<std::streamsize>(trailer->size()));
   out.close();
   if (!out) return fail("writing " + output_path + " failed");
   return 0;
