@@ -2,16 +2,15 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cstdio>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modules/image_module.h"
 #include "modules/image_resource.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -122,22 +121,14 @@ TEST(Image, RefusesOtherFormatsBrokenDataAndHugeHeaders) {
 
 class ImageFiles : public testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/image-test-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    for (const char* name : {"icon.png", "fifo"}) std::remove((dir_ + "/" + name).c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string dir_;
+  telmi::testing::ScratchDir scratch_;
+  const std::string dir_ = scratch_.path().string();
 };
 
 TEST_F(ImageFiles, ReadsRegularImageFilesOnly) {
   const Bytes png = encoded(pattern(2, 2, 255), 2, 2, "png");
-  std::ofstream(dir_ + "/icon.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                           static_cast<std::streamsize>(png.size()));
+  telmi::testing::write_file(scratch_ / "icon.png",
+                             std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
   auto image = shell::detail::read_image_file(dir_ + "/icon.png");
   ASSERT_TRUE(image) << image.error();
   EXPECT_EQ((*image)->rgba, pattern(2, 2, 255));

@@ -13,7 +13,7 @@
 
 namespace {
 
-class PathModule : public shell_test::ScopedEnvironment {
+class PathModule : public ::testing::Test {
  protected:
   void SetUp() override {
     // Answers are delivered through the main thread; here that is the test's own thread.
@@ -40,12 +40,13 @@ class PathModule : public shell_test::ScopedEnvironment {
     return outcome;
   }
 
+  telmi::testing::ScopedEnv env_;
   shell::NamedModule module_ = shell::path_module();
   std::shared_ptr<shell::detail::AppCore> core_;
 };
 
 TEST_F(PathModule, AnswersEachCommandThroughTheResponder) {
-  set_env("XDG_CONFIG_HOME", "/xdg/config");
+  env_.set("XDG_CONFIG_HOME", "/xdg/config");
   struct Case {
     const char* command;
     const char* body;

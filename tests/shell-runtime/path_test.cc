@@ -113,16 +113,19 @@ TEST(BaseDirs, DirectoryByNameOrNumber) {
             "invalid type: boolean `true`, expected a directory name or number");
 }
 
-using Environment = shell_test::ScopedEnvironment;
+class Environment : public ::testing::Test {
+ protected:
+  telmi::testing::ScopedEnv env_;
+};
 
 TEST_F(Environment, BaseDirectoriesFollowTheXdgVariables) {
   using basedirs::Directory;
-  set_env("HOME", "/home/tester");
-  set_env("XDG_DATA_HOME", "/xdg/data/");
-  set_env("XDG_CONFIG_HOME", "relative/ignored");
-  set_env("XDG_CACHE_HOME", nullptr);
-  set_env("XDG_RUNTIME_DIR", "/run/user/1000");
-  set_env("TMPDIR", nullptr);
+  env_.set("HOME", "/home/tester");
+  env_.set("XDG_DATA_HOME", "/xdg/data/");
+  env_.set("XDG_CONFIG_HOME", "relative/ignored");
+  env_.set("XDG_CACHE_HOME", std::nullopt);
+  env_.set("XDG_RUNTIME_DIR", "/run/user/1000");
+  env_.set("TMPDIR", std::nullopt);
   const std::string id = "io.telmi.desktop.marovi";
   const std::pair<Directory, const char*> cases[] = {
       {Directory::Home, "/home/tester"},
@@ -147,9 +150,9 @@ TEST_F(Environment, BaseDirectoriesFollowTheXdgVariables) {
 
 TEST_F(Environment, MissingOrUnsafeDirectoriesAreErrors) {
   using basedirs::Directory;
-  set_env("XDG_RUNTIME_DIR", nullptr);
+  env_.set("XDG_RUNTIME_DIR", std::nullopt);
   EXPECT_EQ(basedirs::locate(Directory::Runtime, "id").error(), "the runtime directory is not known");
-  set_env("XDG_RUNTIME_DIR", "run/relative");
+  env_.set("XDG_RUNTIME_DIR", "run/relative");
   EXPECT_FALSE(basedirs::locate(Directory::Runtime, "id"));
   for (const char* identifier : {"", "..", "a/b", "."}) {
     SCOPED_TRACE(identifier);
