@@ -1,6 +1,4 @@
 // A second instance of the application on another https address of the panel's host.
-#include <glib.h>
-#include <spawn.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -8,11 +6,10 @@
 #include <climits>
 #include <string>
 
+#include "child_process.h"
 #include "commands.h"
 #include "telmi/os_error.h"
 #include "startup/panel_address.h"
-
-extern char** environ;
 
 namespace telmi {
 namespace {
@@ -23,23 +20,6 @@ telmi::expected<std::string, std::string> own_executable() {
   if (n < 0) return telmi::unexpected(os_error_text(errno));
   path.resize(static_cast<std::size_t>(n));
   return path;
-}
-
-void reap_child(GPid pid, gint, gpointer) noexcept { g_spawn_close_pid(pid); }
-
-// Starts the program with one argument and the application's own streams, environment and
-// working directory. The child is never waited on by the caller; the main loop only collects
-// its exit status, so no zombie is left behind.
-telmi::expected<void, std::string> start_instance(const std::string& program, const std::string& argument) {
-  std::string argv0 = program;
-  std::string argv1 = argument;
-  char* argv[] = {argv0.data(), argv1.data(), nullptr};
-  pid_t pid = 0;
-  if (const int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ); rc != 0) {
-    return telmi::unexpected(os_error_text(rc));
-  }
-  g_child_watch_add(pid, &reap_child, nullptr);
-  return {};
 }
 
 }  // namespace
@@ -61,7 +41,10 @@ void telmi_open_app_window(Request& request, const App&) {
   if (!is_https_on_panel_host(*url, *builtin)) return answer(telmi::unexpected(std::string("foreign host refused")));
   auto program = own_executable();
   if (!program) return answer(telmi::unexpected(std::move(program).error()));
-  answer(start_instance(*program, std::string(url->href())));
+  // With the application's own streams, environment and working directory; reaped when it ends.
+  auto started = start_detached({{std::move(*program), std::string(url->href())}, OutputStreams::Inherited});
+  if (!started) return answer(telmi::unexpected(os_error_text(started.error())));
+  answer({});
 }
 
 }  // namespace telmi
