@@ -17,28 +17,10 @@ namespace {
 std::map<std::string, std::vector<double>> g_arrivals;
 int g_n = 2000, g_warmup = 200;
 
-void finish(WebKitURISchemeRequest* request, int status, const std::string& body) {
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response, "application/json");
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  SoupMessageHeaders* request_headers = webkit_uri_scheme_request_get_http_headers(request);
-  const char* origin = request_headers ? soup_message_headers_get_one(request_headers, "Origin") : nullptr;
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin ? origin : "*");
-  soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Content-Type, X-Key, X-Command");
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
-}
-
 void on_scheme(WebKitURISchemeRequest* request, gpointer) noexcept {
   const double t = bench::now_ms();
   if (std::strcmp(webkit_uri_scheme_request_get_http_method(request), "OPTIONS") == 0) {
-    finish(request, 204, "");
+    bench::finish_json(request, 204, "");
     return;
   }
   g_arrivals["scheme"].push_back(t);
@@ -48,7 +30,7 @@ void on_scheme(WebKitURISchemeRequest* request, gpointer) noexcept {
     g_input_stream_read_all(in, body, sizeof body, &got, nullptr, nullptr);
     g_object_unref(in);
   }
-  finish(request, 200, "\"1.0.0\"");
+  bench::finish_json(request, 200, "\"1.0.0\"");
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) noexcept {
@@ -126,15 +108,10 @@ int main(int argc, char** argv) {
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(reinterpret_cast<GtkWindow*>(window), 800, 600);
-  GtkWidget* view = webkit_web_view_new_with_user_content_manager(manager);
-  gtk_container_add(reinterpret_cast<GtkContainer*>(window), view);
-  gtk_widget_show_all(window);
   std::string page = kPage;
-  page.replace(page.find("%N"), 2, std::to_string(g_n));
-  page.replace(page.find("%W"), 2, std::to_string(g_warmup));
-  webkit_web_view_load_html(reinterpret_cast<WebKitWebView*>(view), page.c_str(), "https://panel.example/app/");
+  bench::replace(page, "%N", std::to_string(g_n));
+  bench::replace(page, "%W", std::to_string(g_warmup));
+  bench::show_page(manager, page);
   gtk_main();
   return 0;
 }

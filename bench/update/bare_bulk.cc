@@ -11,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include "bare_webkit.h"
+#include "embedded/bench_update_payload.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,11 @@ std::size_t decode_and_check(char* text, unsigned expected_sum) {
   return n;
 }
 
+// What either road answers a piece with: whether it decoded and checked, and its length.
+std::string answer(std::size_t n) {
+  return std::string("{\"ok\":") + (n ? "true" : "false") + ",\"n\":" + std::to_string(n) + "}";
+}
+
 void on_scheme(WebKitURISchemeRequest* request, gpointer) noexcept {
   const double t = bench::now_ms();
   // One receive buffer for every piece, as the shell keeps one.
@@ -63,17 +69,7 @@ void on_scheme(WebKitURISchemeRequest* request, gpointer) noexcept {
   }
   const char* sum = std::strstr(webkit_uri_scheme_request_get_uri(request), "sum=");
   const std::size_t n = decode_and_check(text.data(), sum ? static_cast<unsigned>(std::strtoul(sum + 4, nullptr, 10)) : 0);
-  char* json = g_strdup_printf("{\"ok\":%s,\"n\":%zu}", n ? "true" : "false", n);
-  const std::size_t length = std::strlen(json);
-  GInputStream* stream = g_memory_input_stream_new_from_data(json, static_cast<gssize>(length), g_free);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
-  webkit_uri_scheme_response_set_content_type(response, "application/json");
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+  bench::finish_json(request, 200, answer(n));
   g_totals.native_ms += bench::now_ms() - t;
 }
 
@@ -87,11 +83,9 @@ gboolean on_bulk(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessage
   g_object_unref(sum);
   const std::size_t n = decode_and_check(text, expected);
   g_free(text);
-  char* json = g_strdup_printf("{\"ok\":%s,\"n\":%zu}", n ? "true" : "false", n);
-  JSCValue* answer = jsc_value_new_from_json(jsc_value_get_context(value), json);
-  webkit_script_message_reply_return_value(reply, answer);
-  g_object_unref(answer);
-  g_free(json);
+  JSCValue* json = jsc_value_new_from_json(jsc_value_get_context(value), answer(n).c_str());
+  webkit_script_message_reply_return_value(reply, json);
+  g_object_unref(json);
   g_totals.native_ms += bench::now_ms() - t;
   return TRUE;
 }
@@ -137,22 +131,10 @@ void on_control(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
 }
 
 constexpr const char* kPage = R"HTML(<!doctype html><html><body><script>
+%PAYLOAD
 (async () => {
   const TOTAL = %MIB * 1048576, rotate = %ROTATE, control = window.webkit.messageHandlers.control;
-  const payload = new Uint8Array(TOTAL), words = new Uint32Array(payload.buffer);
-  let x = 2463534242;
-  for (let i = 0; i < words.length; i++) { x ^= x << 13; x ^= x >>> 17; x ^= x << 5; words[i] = x >>> 0; }
-  const encode = (bytes) => {
-    let s = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(s);
-  };
-  const wordSum = (bytes) => {
-    const w = new Uint32Array(bytes.buffer, bytes.byteOffset, bytes.length >> 2);
-    let s = 0;
-    for (let i = 0; i < w.length; i++) s = (s + w[i]) >>> 0;
-    return s;
-  };
+  const payload = makePayload(TOTAL);
   const send = {
     scheme: (p) => fetch('ipc://localhost/bulk?sum=' + p.sum, {method: 'POST', body: p.data}).then((r) => r.json()),
     message: (p) => window.webkit.messageHandlers.bulk.postMessage(p),
@@ -177,10 +159,6 @@ constexpr const char* kPage = R"HTML(<!doctype html><html><body><script>
 })().catch((e) => window.webkit.messageHandlers.control.postMessage({error: String(e)}));
 </script></body></html>)HTML";
 
-void replace(std::string& text, const std::string& key, const std::string& value) {
-  text.replace(text.find(key), key.size(), value);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,15 +178,11 @@ int main(int argc, char** argv) {
   g_signal_connect(manager, "script-message-received::control", reinterpret_cast<GCallback>(on_control), nullptr);
   webkit_user_content_manager_register_script_message_handler(manager, "control");
 
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(reinterpret_cast<GtkWindow*>(window), 800, 600);
-  GtkWidget* view = webkit_web_view_new_with_user_content_manager(manager);
-  gtk_container_add(reinterpret_cast<GtkContainer*>(window), view);
-  gtk_widget_show_all(window);
   std::string page = kPage;
-  replace(page, "%MIB", std::to_string(mib));
-  replace(page, "%ROTATE", std::to_string(rotate));
-  webkit_web_view_load_html(reinterpret_cast<WebKitWebView*>(view), page.c_str(), "https://panel.example/app/");
+  bench::replace(page, "%MIB", std::to_string(mib));
+  bench::replace(page, "%ROTATE", std::to_string(rotate));
+  bench::replace(page, "%PAYLOAD", bench::embedded::bench_update_payload());
+  bench::show_page(manager, page);
   g_timeout_add_seconds(
       280, [](gpointer) noexcept -> gboolean {
         std::printf("TIMEOUT\n");

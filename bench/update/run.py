@@ -32,16 +32,11 @@ sys.path.append(os.path.join(ROOT, "tests", "e2e"))  # last: its platform.py is 
 import harness  # noqa: E402
 
 SIZES = (1, 4)
+with open(os.path.join(HERE, "payload.js")) as f:
+    PAYLOAD_JS = f.read()  # the bare probe builds and encodes the same payload with it
 PAGE = """
 const TOTAL = %(mib)d * 1048576, SIZES = %(sizes)s, api = E2E.api();
-const payload = new Uint8Array(TOTAL), words = new Uint32Array(payload.buffer);
-let x = 2463534242;
-for (let i = 0; i < words.length; i++) { x ^= x << 13; x ^= x >>> 17; x ^= x << 5; words[i] = x >>> 0; }
-const encode = (bytes) => {
-  let s = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-  return btoa(s);
-};
+const payload = makePayload(TOTAL);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // Which road the page API can use: a call without the key is never answered on the scheme, a
 // blocked scheme fails at once.
@@ -87,7 +82,7 @@ class PssSampler(threading.Thread):
 
 def app_run(s, platform, variant, mib, scratch):
     headers = {"Content-Security-Policy": CSP_BLOCKING_THE_SCHEME} if variant == "app-message" else {}
-    platform.page("/app/marovi", s.page(PAGE % {"mib": mib, "sizes": json.dumps(SIZES)}), headers=headers)
+    platform.page("/app/marovi", s.page(PAYLOAD_JS + PAGE % {"mib": mib, "sizes": json.dumps(SIZES)}), headers=headers)
     since = platform.mark()
     os.makedirs(scratch)
     app = s.start_app(env={"TMPDIR": scratch})
@@ -129,8 +124,7 @@ BULK = re.compile(r"BULK who=bare road=(\w+) piece_mib=(\d+) .*?bad=(\d+) wall_m
 
 def bare_run(bare, mib, rotate, scratch):
     os.makedirs(scratch)
-    env = dict(os.environ, XDG_DATA_HOME=scratch, XDG_CACHE_HOME=scratch, HOME=scratch,
-               WEBKIT_DISABLE_DMABUF_RENDERER="1", WEBKIT_DISABLE_COMPOSITING_MODE="1")
+    env = dict(os.environ, XDG_DATA_HOME=scratch, XDG_CACHE_HOME=scratch, HOME=scratch, **harness.WEBKIT_SWITCHES)
     try:
         p = subprocess.run([bare, "--sandbox", "--mib", str(mib), "--rotate", str(rotate)], env=env,
                            capture_output=True, text=True, timeout=290)
@@ -199,17 +193,7 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--mib", type=int, default=64)
     ap.add_argument("--json", help="write every run and the medians here")
-    ap.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
-    a = ap.parse_args()
-    if a.inner:
-        return inner(a)
-    a.app = harness.find_binary(a.app, "build/test/bin/telmi-marovi")
-    a.bare = harness.find_binary(a.bare, "build/test/bin/bench_update_bare")
-    if not a.app or not a.bare:
-        sys.exit("need --app and --bare (build the test preset: cmake --build --preset test)")
-    return harness.run_inner_in_session(
-        __file__, ["--app", a.app, "--bare", a.bare, "--runs", str(a.runs), "--mib", str(a.mib)]
-        + (["--json", os.path.abspath(a.json)] if a.json else []), "telmi-bench-update-")
+    return harness.bench_main(__file__, ap, inner, "telmi-bench-update-", "build/test/bin/bench_update_bare")
 
 if __name__ == "__main__":
     sys.exit(main())

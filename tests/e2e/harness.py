@@ -15,6 +15,7 @@ platform (platform.py), with a fresh HOME, XDG folders, sign-in folder and keyri
 
 Everything waits with a deadline and fails with what it was waiting for.
 """
+import argparse
 import json
 import os
 import re
@@ -33,6 +34,9 @@ APP_IDENTIFIER = "io.telmi.desktop.marovi"
 # Locale variables are cleared for every start unless a scenario sets them; it keeps the
 # machine's own locale out of the title and the boot language.
 LOCALE_VARS = ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")
+# What the application sets for itself when they are absent; a bare WebKitGTK program measured or
+# run beside it gets them from its caller.
+WEBKIT_SWITCHES = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1", "WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
 
 
 class Skip(Exception):
@@ -299,6 +303,11 @@ def pss_kb(pid):
     return 0
 
 
+def tree_pss_kb(pid):
+    """The PSS of pid and all its descendants (web, network and sandbox helper processes)."""
+    return sum(pss_kb(p) for p in process_tree(pid))
+
+
 def stop_group(process, grace_s=3):
     """Ends a process started with start_new_session=True and everything of its process group
     (web and network processes, sandbox helpers); returns once the whole group is gone."""
@@ -335,6 +344,22 @@ def run_inner_in_session(script, inner_args, prefix, extra_env=None):
     finally:
         platform.stop()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def bench_main(script, parser, inner, prefix, bare_default):
+    """The driver of a benchmark that measures the application beside a bare probe: inside its
+    session (--inner) it runs inner(options); outside, it finds both binaries and runs the script
+    again in a session of its own with the options it was given."""
+    parser.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
+    a = parser.parse_args()
+    if a.inner:
+        return inner(a)
+    app = find_binary(a.app, "build/test/bin/telmi-marovi")
+    bare = find_binary(a.bare, bare_default)
+    if not app or not bare:
+        sys.exit("need --app and --bare (build the test preset: cmake --build --preset test)")
+    # argparse keeps the last of a repeated option, so the binaries found win over those given.
+    return run_inner_in_session(script, sys.argv[1:] + ["--app", app, "--bare", bare], prefix)
 
 
 def find_binary(given, *candidates):
@@ -411,7 +436,7 @@ class App:
         return wait_for(probe, timeout_s, "a window of %s" % self.name, 0.1)
 
     def pss_kb(self):
-        return sum(pss_kb(p) for p in process_tree(self.pid))
+        return tree_pss_kb(self.pid)
 
 
 # ----------------------------------------------------------------------------- a scenario
@@ -444,8 +469,7 @@ class Scenario:
         TELMI_SHARED_SIGNIN start out unset."""
         self.need_app()
         e = dict(os.environ)
-        for k in LOCALE_VARS + ("WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE",
-                                "TELMI_SHARED_SIGNIN", "TELMI_APP", "E2E_CONTROL"):
+        for k in LOCALE_VARS + tuple(WEBKIT_SWITCHES) + ("TELMI_SHARED_SIGNIN", "TELMI_APP", "E2E_CONTROL"):
             e.pop(k, None)
         for k, v in (env or {}).items():
             if v is None:
