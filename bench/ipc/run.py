@@ -7,6 +7,9 @@ and prints the median over the runs of each figure, with the shell's ratio to th
 The shell runs the web process in its sandbox, so the bare probe does too."""
 import argparse, os, re, statistics, subprocess, sys, tempfile
 
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
+import harness  # noqa: E402  (last on the path: its platform.py is not the standard one)
+
 parser = argparse.ArgumentParser()
 parser.add_argument("build")
 parser.add_argument("--runs", type=int, default=7)
@@ -19,7 +22,7 @@ figures = {}  # (who, road) -> {"median": [...], "p99": [...]}
 def run(command):
     with tempfile.TemporaryDirectory() as scratch:
         env = dict(os.environ, XDG_DATA_HOME=f"{scratch}/data", XDG_CACHE_HOME=f"{scratch}/cache", HOME=scratch,
-                   WEBKIT_DISABLE_DMABUF_RENDERER="1", WEBKIT_DISABLE_COMPOSITING_MODE="1")
+                   **harness.WEBKIT_SWITCHES)
         out = subprocess.run(["timeout", "240", "xvfb-run", "-a"] + command, env=env, capture_output=True, text=True)
         for match in line_re.finditer(out.stdout):
             who, road, n, median, p99 = match.groups()

@@ -34,8 +34,9 @@ E2E = os.path.join(ROOT, "tests", "e2e")
 sys.path.append(E2E)
 sys.path.append(os.path.join(E2E, "scenarios"))
 import harness  # noqa: E402
+import _signin_support as su  # noqa: E402
 
-WATCH_LINE = "[telmi-signin] signed out elsewhere"
+WATCH_LINE = su.LOG_PREFIX + su.WATCH_LINE
 MARKER_PAGE = "<!doctype html><meta charset='utf-8'><title>bench</title><body style='background:#2e6b9e'></body>"
 
 
@@ -47,8 +48,7 @@ def write_marker(s, value):
 
 
 def watch_count(app):
-    with open(app.stderr_path, "rb") as f:
-        return f.read().decode("utf-8", "replace").count(WATCH_LINE)
+    return app.stderr().count(WATCH_LINE)
 
 
 def wait_count(app, n, timeout_s=5.0):
@@ -62,7 +62,6 @@ def wait_count(app, n, timeout_s=5.0):
 
 def bench_handoff(s, tool, samples):
     seeded = s.platform.seed_signin("bench-user")
-    import _signin_support as su
     su.store_record(s, "bench-user", seeded["refreshToken"])
     out = subprocess.run([tool, str(samples)], capture_output=True, text=True, check=True).stdout
     return json.loads(out.strip().splitlines()[-1])
@@ -141,9 +140,8 @@ def main():
         return inner(a)
     out_dir = tempfile.mkdtemp(prefix="telmi-signin-bench-out-")
     out = os.path.join(out_dir, "results.json")
-    status = harness.run_inner_in_session(
-        __file__, ["--app", a.app, "--handoff-bench", os.path.abspath(a.handoff_bench), "--samples", str(a.samples),
-                   "--out", out], "telmi-signin-bench-", {"TELMI_APP": os.path.abspath(a.app)})
+    status = harness.run_inner_in_session(__file__, sys.argv[1:] + ["--out", out], "telmi-signin-bench-",
+                                          {"TELMI_APP": os.path.abspath(a.app)})
     if status != 0:
         sys.exit("the sign-in benchmark's session ended with status %d" % status)
     with open(out) as f:

@@ -38,7 +38,6 @@ sys.path.append(os.path.join(ROOT, "tests", "e2e"))  # last: its platform.py is 
 import harness  # noqa: E402
 
 PRESENT, FRAME_MASK = 1 << 63, (1 << 55) - 1  # /proc/PID/pagemap entry: page present, its frame number
-SWITCHES = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1", "WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
 BEACON_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>start-up benchmark</title>
 <style>html, body { margin: 0; height: 100%; background: #2e6b9e; color: #fff; font: 20px sans-serif; }</style>
 </head><body><p>Start-up benchmark page.</p>
@@ -88,7 +87,7 @@ def tree_memory_mb(tree):
 
 
 def one_run(variant, argv, platform, scratch, settle_ms, extra_env):
-    env = dict(os.environ, **SWITCHES, **extra_env)
+    env = dict(os.environ, **harness.WEBKIT_SWITCHES, **extra_env)
     for d in ("data", "cache", "config", "signin"):
         os.makedirs(os.path.join(scratch, d))
     env.update(XDG_DATA_HOME=scratch + "/data", XDG_CACHE_HOME=scratch + "/cache",
@@ -107,7 +106,7 @@ def one_run(variant, argv, platform, scratch, settle_ms, extra_env):
         result = {"load_ms": (beacon["_t_ns"] - t0) / 1e6}
         time.sleep(settle_ms / 1000)
         tree = harness.process_tree(p.pid)
-        result["pss_mb"] = sum(harness.pss_kb(pid) for pid in tree) / 1024
+        result["pss_mb"] = harness.tree_pss_kb(p.pid) / 1024
         unique = tree_memory_mb(tree)
         if unique is not None:
             result["unique_mb"] = unique
@@ -175,18 +174,7 @@ def main():
     ap.add_argument("--settle-ms", type=int, default=1000)
     ap.add_argument("--variants", default="app,bare,bare-sandbox")
     ap.add_argument("--json", help="write every run here")
-    ap.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
-    a = ap.parse_args()
-    if a.inner:
-        return inner(a)
-    a.app = harness.find_binary(a.app, "build/test/bin/telmi-marovi")
-    a.bare = harness.find_binary(a.bare, "build/test/bench/bare-webkit-launcher")
-    if not a.app or not a.bare:
-        sys.exit("need --app and --bare (build the test preset: cmake --build --preset test)")
-    return harness.run_inner_in_session(
-        __file__, ["--app", a.app, "--bare", a.bare, "--runs", str(a.runs), "--warmup", str(a.warmup),
-                   "--settle-ms", str(a.settle_ms), "--variants", a.variants]
-        + (["--json", os.path.abspath(a.json)] if a.json else []), "telmi-bench-startup-")
+    return harness.bench_main(__file__, ap, inner, "telmi-bench-startup-", "build/test/bench/bare-webkit-launcher")
 
 if __name__ == "__main__":
     sys.exit(main())

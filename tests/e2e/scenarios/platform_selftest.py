@@ -6,7 +6,7 @@ import os
 import subprocess
 import time
 
-from harness import timeout
+from harness import WEBKIT_SWITCHES, timeout
 
 
 def curl(*args, max_time=20):
@@ -125,7 +125,7 @@ def test_bare_webkit_page_reaches_the_platform(s):
         raise Skip("no bare WebKitGTK launcher (E2E_BARE_WEBKIT)")
     s.platform.page("/app/marovi", s.page("E2E.report('bare', E2E.globals());"))
     r = subprocess.run([probe, "--exit-after-load-ms", "100", s.start_address], capture_output=True, text=True, timeout=40,
-                       env=dict(os.environ, WEBKIT_DISABLE_DMABUF_RENDERER="1", WEBKIT_DISABLE_COMPOSITING_MODE="1"))
+                       env=dict(os.environ, **WEBKIT_SWITCHES))
     assert r.returncode == 0 and "COLD" in r.stdout, r.stdout + r.stderr
     got = s.platform.wait_report("bare", 10)
     assert got["href"] == s.start_address and got["_scheme"] == "https"
