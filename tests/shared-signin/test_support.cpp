@@ -6,19 +6,9 @@
 
 #include <cmath>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace signin::testing_support {
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 void set_mtime_from_now(const std::filesystem::path& path, double seconds_from_now) {
   timespec now{};

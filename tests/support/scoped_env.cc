@@ -2,6 +2,9 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
+#include <system_error>
+
 namespace telmi::testing {
 
 ScopedEnv::ScopedEnv(const std::string& name, std::optional<std::string> value) { set(name, std::move(value)); }
@@ -20,11 +23,8 @@ ScopedEnv::~ScopedEnv() {
 ScopedEnv& ScopedEnv::set(const std::string& name, std::optional<std::string> value) {
   const char* old = ::getenv(name.c_str());
   saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-  if (value) {
-    ::setenv(name.c_str(), value->c_str(), 1);
-  } else {
-    ::unsetenv(name.c_str());
-  }
+  const int failed = value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+  if (failed != 0) throw std::system_error(errno, std::generic_category(), "cannot set " + name);
   return *this;
 }
 

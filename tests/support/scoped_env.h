@@ -16,6 +16,7 @@ class ScopedEnv {
   ~ScopedEnv();
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
+  // Throws when the variable cannot be changed, so a test never goes on without it.
   ScopedEnv& set(const std::string& name, std::optional<std::string> value);
 
  private:
