@@ -50,7 +50,6 @@ struct Request {
 };
 
 // Argument taking, one rule for every command: "invalid args `KEY` for command `NAME`: REASON".
-using ArgResult = telmi::expected<void, std::string>;
 namespace args {
 telmi::expected<std::string, std::string> required_text(const Request& r, std::string_view key);
 telmi::expected<std::optional<std::string>, std::string> optional_text(const Request& r, std::string_view key);
@@ -60,8 +59,6 @@ telmi::expected<std::optional<std::uint64_t>, std::string> optional_u64(const Re
 // The calling window; fails with the shell's text when the webview is not the single webview
 // of a window.
 telmi::expected<WindowRef, std::string> calling_window(const Request& r);
-// The argument-error text itself, for callers that build their own reasons.
-std::string argument_error(std::string_view command, std::string_view key, std::string_view reason);
 }  // namespace args
 
 }  // namespace shell

@@ -28,9 +28,9 @@ Answer added(ImageResult image, ResourceTable& table) {
 Answer from_rgba(argread::ArgSource source, ResourceTable& table) {
   auto rgba = required_bytes(source, "rgba");
   if (!rgba) return telmi::unexpected(std::move(rgba).error());
-  auto width = required_u64(source, "width");
+  auto width = argread::required_u64(source, "width");
   if (!width) return telmi::unexpected(std::move(width).error());
-  auto height = required_u64(source, "height");
+  auto height = argread::required_u64(source, "height");
   if (!height) return telmi::unexpected(std::move(height).error());
   return added(image_from_rgba(std::move(*rgba), *width, *height), table);
 }

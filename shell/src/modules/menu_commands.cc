@@ -219,7 +219,7 @@ Answer add_items(std::string_view command, ArgSource source, ResourceTable& tabl
   if (command == "append") {
     position = (*menu)->items.size();
   } else if (command == "insert") {
-    auto at = required_u64(source, "position");
+    auto at = argread::required_u64(source, "position");
     if (!at) return telmi::unexpected(std::move(at).error());
     position = static_cast<std::size_t>(*at);
   }
@@ -246,7 +246,7 @@ Answer remove_item(std::string_view command, ArgSource source, ResourceTable& ta
   auto menu = container_argument(source, table);
   if (!menu) return telmi::unexpected(std::move(menu).error());
   if (command == "remove_at") {
-    auto at = required_u64(source, "position");
+    auto at = argread::required_u64(source, "position");
     if (!at) return telmi::unexpected(std::move(at).error());
     auto removed = (*menu)->remove_at(static_cast<std::size_t>(*at));
     return removed ? describe_node(removed, table) : Json(nullptr);
@@ -295,12 +295,9 @@ Answer default_menu(ArgSource source, ResourceTable& table, std::string_view app
 }
 
 Answer new_node(ArgSource source, ResourceTable& table, std::string_view app_name) {
+  if (source.body == nullptr) return telmi::unexpected(argread::required_value(source, "kind").error());
   static const Json kEmpty = Json::object();
-  const Json& spec = source.body != nullptr && source.body->is_object() ? *source.body : kEmpty;
-  if (source.body == nullptr) {
-    return telmi::unexpected(error_of(source, "kind", "command " + std::string(source.command) +
-                                                          " expected a value for key kind but the IPC call used a bytes payload"));
-  }
+  const Json& spec = source.body->is_object() ? *source.body : kEmpty;
   NodeBuilder builder(source, table, app_name);
   auto node = builder.node(spec, "", false);
   if (!node) return telmi::unexpected(std::move(node).error());

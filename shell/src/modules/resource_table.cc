@@ -14,7 +14,6 @@ constexpr const char* kTableKey = "telmi-shell-resources";
 
 void free_table(gpointer data) noexcept { const std::unique_ptr<ResourceTable> owned(static_cast<ResourceTable*>(data)); }
 
-
 }  // namespace
 
 std::string with_article(std::string_view noun) {
@@ -23,16 +22,6 @@ std::string with_article(std::string_view noun) {
 }
 
 std::string invalid_resource_id(ResourceId id) { return "resource id " + std::to_string(id) + " is not valid"; }
-
-argread::Taken<std::uint64_t> required_u64(argread::ArgSource source, std::string_view key) {
-  auto value = argread::optional_u64(source, key);
-  if (!value) return telmi::unexpected(std::move(value).error());
-  if (!*value) {
-    return telmi::unexpected(argread::argument_error(
-        source.command, key, "command " + std::string(source.command) + " missing required key " + std::string(key)));
-  }
-  return **value;
-}
 
 ResourceId ResourceTable::add(const std::shared_ptr<Resource>& resource) {
   const ResourceId id = next_resource_id.fetch_add(1, std::memory_order_relaxed);

@@ -65,10 +65,9 @@ std::string invalid_resource_id(ResourceId id);
 // "a menu", "an image": how error texts name one thing of a kind.
 std::string with_article(std::string_view noun);
 
-// Arguments the resource commands share, with the argument reader's texts.
-argread::Taken<std::uint64_t> required_u64(argread::ArgSource source, std::string_view key);
+// The id argument the resource commands share, with the argument reader's texts.
 inline argread::Taken<ResourceId> required_id(argread::ArgSource source, std::string_view key = "rid") {
-  return required_u64(source, key);
+  return argread::required_u64(source, key);
 }
 
 // The table of the window's webview, made on first use and freed with the webview; null when

@@ -178,6 +178,13 @@ Taken<std::optional<std::uint64_t>> optional_u64(ArgSource source, std::string_v
   }
 }
 
+Taken<std::uint64_t> required_u64(ArgSource source, std::string_view key) {
+  auto value = optional_u64(source, key);
+  if (!value) return telmi::unexpected(std::move(value).error());
+  if (!*value) return telmi::unexpected(argument_error(source.command, key, missing_key_reason(source.command, key)));
+  return **value;
+}
+
 Taken<std::vector<std::string>> required_text_list(ArgSource source, std::string_view key) {
   auto found = required_value(source, key);
   if (!found) return telmi::unexpected(std::move(found).error());

@@ -28,6 +28,8 @@ Taken<std::optional<std::string>> optional_text(ArgSource source, std::string_vi
 Taken<std::optional<double>> optional_number(ArgSource source, std::string_view key);
 Taken<std::optional<float>> optional_float(ArgSource source, std::string_view key);
 Taken<std::optional<std::uint64_t>> optional_u64(ArgSource source, std::string_view key);
+// Absent and JSON null both count as missing.
+Taken<std::uint64_t> required_u64(ArgSource source, std::string_view key);
 // A sequence of texts, such as the parts of a path to join.
 Taken<std::vector<std::string>> required_text_list(ArgSource source, std::string_view key);
 // The member itself, for arguments of more than one kind: required (JSON null included, for the

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -81,8 +82,6 @@ telmi::expected<std::string, std::string> under(telmi::expected<std::string, std
   return pathops::join(all);
 }
 
-}  // namespace
-
 std::optional<Directory> directory_named(std::string_view name) noexcept {
   for (const auto& [known, value] : kNames) {
     if (known == name) return value;
@@ -94,6 +93,8 @@ std::optional<Directory> directory_numbered(std::uint64_t number) noexcept {
   if (number < 1 || number > kNames.size()) return std::nullopt;
   return static_cast<Directory>(number);
 }
+
+}  // namespace
 
 telmi::expected<Directory, std::string> directory_from_json(const nlohmann::json& value) {
   if (value.is_string()) {

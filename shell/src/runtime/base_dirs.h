@@ -1,8 +1,6 @@
 // The user's base directories on Linux, by the XDG Base Directory and XDG user-dirs rules.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +21,6 @@ enum class Directory {
   AppData, AppConfig, AppCache, AppLocalData, AppLog,
 };
 
-std::optional<Directory> directory_named(std::string_view name) noexcept;
-std::optional<Directory> directory_numbered(std::uint64_t number) noexcept;
 // A directory as a page sends it (name or number); the error is a reason for the argument error.
 telmi::expected<Directory, std::string> directory_from_json(const nlohmann::json& value);
 

@@ -42,8 +42,4 @@ telmi::expected<WindowRef, std::string> calling_window(const Request& r) {
   return WindowRef{r.webview.core()};
 }
 
-std::string argument_error(std::string_view command, std::string_view key, std::string_view reason) {
-  return argread::argument_error(command, key, reason);
-}
-
 }  // namespace shell::args
