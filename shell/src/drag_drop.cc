@@ -145,9 +145,6 @@ void start_drag_drop(WindowCore& w) {
   g_signal_connect(w.webview, "drag-data-received", G_CALLBACK(on_data), &w);
 }
 
-void stop_drag_drop(WindowCore& w) {
-  if (w.drag.leave_source != 0) g_source_remove(w.drag.leave_source);
-  w.drag = DragState{};
-}
+void stop_drag_drop(WindowCore& w) { reset(w); }
 
 }  // namespace shell::detail

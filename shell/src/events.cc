@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ipc/answer.h"
+#include "modules/module_support.h"
 #include "runtime/arg_reader.h"
 
 namespace shell::detail {
@@ -13,17 +14,8 @@ namespace {
 // The page API's private entry for events; it exists only in the top frame.
 constexpr std::string_view kEventSink = "__TELMI_EVENT_SINK__";
 
-bool event_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
-         c == ':' || c == '_';
-}
-
-argread::ArgSource source_of(std::string_view command, const Request& request) {
-  return argread::ArgSource{command, std::get_if<Json>(&request.body)};
-}
-
 telmi::expected<std::string, std::string> event_argument(std::string_view command, const Request& request) {
-  auto event = argread::required_text(source_of(command, request), "event");
+  auto event = argread::required_text(arguments(command, request), "event");
   if (!event) return event;
   if (auto checked = check_event_name(*event); !checked) {
     return telmi::unexpected(argread::argument_error(command, "event", checked.error()));
@@ -32,7 +24,7 @@ telmi::expected<std::string, std::string> event_argument(std::string_view comman
 }
 
 Json payload_argument(std::string_view command, const Request& request) {
-  auto payload = argread::optional_value(source_of(command, request), "payload");
+  auto payload = argread::optional_value(arguments(command, request), "payload");
   if (payload && *payload) return ***payload;
   return Json(nullptr);
 }
@@ -40,19 +32,16 @@ Json payload_argument(std::string_view command, const Request& request) {
 telmi::expected<Json, std::string> listen(std::string_view command, Request& request, bool add) {
   auto event = event_argument(command, request);
   if (!event) return telmi::unexpected(std::move(event).error());
-  auto id = argread::optional_u64(source_of(command, request), add ? "handler" : "eventId");
+  auto id = argread::required_u64(arguments(command, request), add ? "handler" : "eventId");
   if (!id) return telmi::unexpected(std::move(id).error());
-  if (!*id) return telmi::unexpected(argread::argument_error(command, add ? "handler" : "eventId",
-                                                             "command " + std::string(command) + " missing required key " +
-                                                                 (add ? "handler" : "eventId")));
   auto window = request.webview.core().lock();
   if (!window || window->window == nullptr) return telmi::unexpected(std::string(kWindowGone));
   if (add) {
-    window->page_listeners[*event].insert(**id);
-    return Json(**id);
+    window->page_listeners[*event].insert(*id);
+    return Json(*id);
   }
   if (auto found = window->page_listeners.find(*event); found != window->page_listeners.end()) {
-    found->second.erase(**id);
+    found->second.erase(*id);
     if (found->second.empty()) window->page_listeners.erase(found);
   }
   return Json(nullptr);
@@ -60,7 +49,7 @@ telmi::expected<Json, std::string> listen(std::string_view command, Request& req
 
 // The target of emit_to: a label, or an object that carries one.
 telmi::expected<std::string, std::string> target_label(std::string_view command, const Request& request) {
-  auto target = argread::required_value(source_of(command, request), "target");
+  auto target = argread::required_value(arguments(command, request), "target");
   if (!target) return telmi::unexpected(std::move(target).error());
   const Json& value = **target;
   if (value.is_string()) return value.get<std::string>();
@@ -71,7 +60,7 @@ telmi::expected<std::string, std::string> target_label(std::string_view command,
 }  // namespace
 
 telmi::expected<void, std::string> check_event_name(std::string_view event) {
-  if (event.empty() || !std::all_of(event.begin(), event.end(), event_char)) {
+  if (event.empty() || !std::all_of(event.begin(), event.end(), is_name_char)) {
     return telmi::unexpected(std::string(
         "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."));
   }

@@ -112,16 +112,11 @@ void on_uri_changed(GObject*, GParamSpec*, gpointer data) noexcept {
   core.committed_address = uri ? uri : "";
 }
 
-bool label_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
-         c == ':' || c == '_';
-}
-
 }  // namespace
 
 telmi::expected<void, std::string> check_label(std::string_view label) {
   if (label.empty()) return telmi::unexpected(std::string("a window label must not be empty"));
-  if (!std::all_of(label.begin(), label.end(), label_char)) {
+  if (!std::all_of(label.begin(), label.end(), is_name_char)) {
     return telmi::unexpected("invalid window label `" + std::string(label) +
                              "`: only ASCII letters, digits, '-', '/', ':' and '_' are allowed");
   }
@@ -182,7 +177,6 @@ telmi::expected<WindowRef, std::string> build_window(AppCore& app, WindowSpec sp
   g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), core.get());
   g_signal_connect(webview, "notify::uri", G_CALLBACK(on_uri_changed), core.get());
 
-  core->drag_drop_handling = spec.drag_drop_handling;
   if (spec.drag_drop_handling) start_drag_drop(*core);
 
   {

@@ -61,7 +61,6 @@ struct WindowCore {
   // A size asked for but not yet applied by the window manager, so that centring right after
   // resizing uses the new size.
   std::optional<std::pair<int, int>> pending_size;
-  bool drag_drop_handling = false;
   DragState drag;
   // Calls dropped for a missing or wrong invoke key, held unanswered until the page goes so
   // that their promises never settle; bounded, since a hostile frame could post without end.
@@ -82,6 +81,12 @@ struct WindowCore {
 // The core of the window that shows this webview, or none.
 std::shared_ptr<WindowCore> core_of(WebKitWebView* webview);
 void attach_core(WebKitWebView* webview, const std::shared_ptr<WindowCore>& core);
+
+// What window labels and event names are made of: ASCII letters, digits, '-', '/', ':' and '_'.
+inline bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+         c == ':' || c == '_';
+}
 
 // The text every operation on a window that is gone answers.
 inline constexpr std::string_view kWindowGone = "the window no longer exists";

@@ -92,6 +92,8 @@ Json webview_size(const WindowCore& w) {
   return extent(allocation.width * scale, allocation.height * scale);
 }
 
+namespace {
+
 Json monitor_json(GdkMonitor* monitor) {
   if (monitor == nullptr) return nullptr;
   GdkRectangle geometry{};
@@ -103,6 +105,8 @@ Json monitor_json(GdkMonitor* monitor) {
               {"position", point(geometry.x * scale, geometry.y * scale)},
               {"scaleFactor", scale}};
 }
+
+}  // namespace
 
 Json current_monitor(const WindowCore& w) { return monitor_json(monitor_of(w)); }
 

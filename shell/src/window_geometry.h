@@ -16,8 +16,7 @@ Json outer_size(const WindowCore& w);
 Json webview_position(const WindowCore& w);
 Json webview_size(const WindowCore& w);
 
-// {name, size: {width, height}, position: {x, y}, scaleFactor}, or null.
-Json monitor_json(GdkMonitor* monitor);
+// Each monitor as {name, size: {width, height}, position: {x, y}, scaleFactor}; null for none.
 Json current_monitor(const WindowCore& w);
 Json primary_monitor(const WindowCore& w);
 Json available_monitors(const WindowCore& w);

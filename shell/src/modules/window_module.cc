@@ -1,4 +1,5 @@
 // plugin:window: what a page may ask about its window. Main thread.
+#include <optional>
 #include <string>
 
 #include "app_core.h"
@@ -30,7 +31,8 @@ Answer labels(const AppCore& app) {
   return list;
 }
 
-Answer query(std::string_view command, const Request& request, WindowCore& w) {
+// The answer to a command of this module; none for a name that is not one.
+std::optional<Answer> query(std::string_view command, const Request& request, WindowCore& w) {
   if (command == "scale_factor") return Json(static_cast<double>(scale_of(w)));
   if (command == "inner_position") return inner_position(w);
   if (command == "outer_position") return outer_position(w);
@@ -77,7 +79,7 @@ Answer query(std::string_view command, const Request& request, WindowCore& w) {
   if (command == "activity_name" || command == "scene_identifier") {
     return telmi::unexpected(std::string(command) + " is not available on this platform");
   }
-  return telmi::unexpected(std::string());  // not a command of this module
+  return std::nullopt;
 }
 
 }  // namespace
@@ -93,9 +95,9 @@ NamedModule window_module() {
                          std::move(request.responder).reject(std::move(window).error());
                          return true;
                        }
-                       Answer answer = query(command, request, **window);
-                       if (!answer && answer.error().empty()) return false;
-                       std::move(request.responder).answer(std::move(answer));
+                       auto answer = query(command, request, **window);
+                       if (!answer) return false;
+                       std::move(request.responder).answer(std::move(*answer));
                        return true;
                      }};
 }
