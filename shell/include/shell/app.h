@@ -45,6 +45,8 @@ class App {
   Status emit_all_text(std::string_view event, std::string payload_json) const;
   // Native listener for events of the shell's event module; returns an id for unlisten.
   std::uint64_t listen_native(std::string event, std::function<void(const Json&)> fn) const;
+  // Kept as the other half of listen_native although the application drops no listener yet:
+  // a handle that adds listeners should be able to remove them.
   void unlisten_native(std::uint64_t id) const;
 
   // Asks the event loop to end with `code`; false when the loop no longer runs.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "ipc/hex.h"
 #include "ipc/json_text.h"
 
 namespace shell::ipc {
@@ -21,11 +22,24 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
          });
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// The command travels percent-encoded in its header, since header values are bytes.
+telmi::expected<std::string, std::string> command_name(std::optional<std::string_view> encoded) {
+  if (!encoded || encoded->empty()) return telmi::unexpected(std::string("the call names no command"));
+  std::string name;
+  name.reserve(encoded->size());
+  for (std::size_t i = 0; i < encoded->size(); ++i) {
+    const char c = (*encoded)[i];
+    if (c != '%') {
+      name.push_back(c);
+      continue;
+    }
+    const int high = i + 2 < encoded->size() ? hex_value(static_cast<unsigned char>((*encoded)[i + 1])) : -1;
+    const int low = i + 2 < encoded->size() ? hex_value(static_cast<unsigned char>((*encoded)[i + 2])) : -1;
+    if (high < 0 || low < 0) return telmi::unexpected(std::string("the command name is not percent-encoded"));
+    name.push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  return name;
 }
 
 }  // namespace
@@ -40,25 +54,6 @@ telmi::expected<BodyKind, std::string> body_kind(std::optional<std::string_view>
   if (equals_ignoring_case(essence, kJsonType)) return BodyKind::Json;
   if (equals_ignoring_case(essence, kBytesType)) return BodyKind::Bytes;
   return telmi::unexpected("unknown content type `" + std::string(essence) + "`");
-}
-
-telmi::expected<std::string, std::string> command_name(std::optional<std::string_view> encoded) {
-  if (!encoded || encoded->empty()) return telmi::unexpected(std::string("the call names no command"));
-  std::string name;
-  name.reserve(encoded->size());
-  for (std::size_t i = 0; i < encoded->size(); ++i) {
-    const char c = (*encoded)[i];
-    if (c != '%') {
-      name.push_back(c);
-      continue;
-    }
-    const int high = i + 2 < encoded->size() ? hex_value((*encoded)[i + 1]) : -1;
-    const int low = i + 2 < encoded->size() ? hex_value((*encoded)[i + 2]) : -1;
-    if (high < 0 || low < 0) return telmi::unexpected(std::string("the command name is not percent-encoded"));
-    name.push_back(static_cast<char>(high * 16 + low));
-    i += 2;
-  }
-  return name;
 }
 
 telmi::expected<Body, std::string> decode_body(BodyKind kind, std::span<const std::uint8_t> bytes) {

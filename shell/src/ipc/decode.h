@@ -25,9 +25,6 @@ enum class BodyKind { Json, Bytes };
 // type parameters (";charset=...") are ignored and letter case does not count.
 telmi::expected<BodyKind, std::string> body_kind(std::optional<std::string_view> content_type);
 
-// The command travels percent-encoded in its header, since header values are bytes.
-telmi::expected<std::string, std::string> command_name(std::optional<std::string_view> encoded);
-
 // Commands copy and write their arguments with recursive code, so a body nested deeper than
 // this would run the main thread out of stack. No page API call comes near it.
 inline constexpr std::size_t kMaxJsonNesting = 1000;

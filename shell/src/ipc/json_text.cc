@@ -8,6 +8,8 @@
 #include <locale.h>
 #include <string>
 
+#include "ipc/hex.h"
+
 namespace shell::ipc {
 
 namespace {
@@ -30,13 +32,6 @@ constexpr bool word_needs_a_look(std::uint64_t word) {
   const auto has_zero = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
   const bool below_space = ((word - kOnes * 0x20) & ~word & kHighs) != 0;
   return (word & kHighs) != 0 || below_space || has_zero(word ^ (kOnes * '"')) || has_zero(word ^ (kOnes * '\\'));
-}
-
-int hex_digit(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 void append_utf8(std::string& out, std::uint32_t code_point) {
@@ -203,7 +198,7 @@ class Reader {
     if (end_ - at_ < 4) return false;
     value = 0;
     for (int i = 0; i < 4; ++i) {
-      const int digit = hex_digit(at_[i]);
+      const int digit = hex_value(at_[i]);
       if (digit < 0) return false;
       value = value * 16 + static_cast<std::uint32_t>(digit);
     }
