@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "own_directory.h"
-#include "text.h"
+#include "signin/text.h"
 
 namespace signin {
 namespace {
@@ -51,7 +51,7 @@ std::filesystem::path signin_dir() {
     base = "/tmp";
   }
   std::string_view home = env_or_empty("HOME");
-  if (!detail::is_valid_utf8(home)) home = {};
+  if (!is_valid_utf8(home)) home = {};
   char name[32];
   std::snprintf(name, sizeof name, "telmi-signin-%08x", static_cast<unsigned>(home_hash(home)));
   if (!base.empty() && base.back() != '/') base += '/';
@@ -75,8 +75,8 @@ std::int64_t read_signed_out_at(const std::filesystem::path& directory) noexcept
     }
   }
   ::close(fd);
-  if (!detail::is_valid_utf8(content)) return 0;
-  std::string_view digits = detail::trim_unicode_white_space(content);
+  if (!is_valid_utf8(content)) return 0;
+  std::string_view digits = trim_unicode_white_space(content);
   // from_chars takes a leading '-' but not a '+'; exactly one sign of either kind is allowed.
   if (digits.starts_with('+')) {
     digits.remove_prefix(1);

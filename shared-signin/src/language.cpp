@@ -3,12 +3,12 @@
 #include <array>
 #include <string>
 
-#include "text.h"
+#include "signin/text.h"
 
 namespace signin {
 
 bool is_persian_language(std::string_view tag) {
-  tag = detail::trim_unicode_white_space(tag);
+  tag = trim_unicode_white_space(tag);
   const std::size_t end = tag.find_first_of("-._@");
   const std::string_view language = tag.substr(0, end);
   if (language.empty()) return false;

@@ -1,7 +1,7 @@
 #include "signin/store.h"
 
 #include "secret_session.h"
-#include "text.h"
+#include "signin/text.h"
 
 namespace signin {
 namespace {
@@ -48,7 +48,7 @@ telmi::expected<std::string, EntryError> CredentialEntry::get_text() const {
   if (!open->item) return no_entry();
   auto secret = open->session.secret_of(*open->item);
   if (!secret) return other(std::move(secret.error()));
-  if (!detail::is_valid_utf8(*secret)) return other("the entry's secret is not valid UTF-8");
+  if (!is_valid_utf8(*secret)) return other("the entry's secret is not valid UTF-8");
   return std::move(*secret);
 }
 

@@ -1,10 +1,10 @@
-#include "text.h"
+#include "signin/text.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
-namespace signin::detail {
+namespace signin {
 namespace {
 
 struct Decoded {
@@ -85,4 +85,4 @@ std::string_view trim_unicode_white_space(std::string_view text) noexcept {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace signin::detail
+}  // namespace signin

@@ -1,7 +1,7 @@
 #include "signin/url.h"
 
+#include "signin/text.h"
 #include "telmi/build_settings.h"
-#include "text.h"
 
 namespace signin {
 
@@ -25,7 +25,7 @@ std::string percent_encode_unreserved(std::string_view text) {
 }
 
 std::string path_of(std::string_view address) {
-  std::string_view rest = detail::trim_unicode_white_space(address);
+  std::string_view rest = trim_unicode_white_space(address);
   // The first "://" anywhere counts, so a scheme-less text whose query holds an address
   // yields that address's path; this is how the other apps read it too.
   if (const std::size_t scheme_end = rest.find("://"); scheme_end != std::string_view::npos) {

@@ -12,13 +12,14 @@
 #include "signin/signin_log.h"
 #include "signin/signout.h"
 #include "signin/store.h"
+#include "signin/text.h"
 #include "startup/shared_signin_switch.h"
-#include "startup/unicode_text.h"
 
 namespace telmi {
 namespace {
 
 using signin::SigninError;
+using signin::trim_unicode_white_space;
 
 signin::SigninContext job_context(const std::filesystem::path& directory) {
   return signin::SigninContext{signin::shared_record_key(), directory, signin::kLockWait,
@@ -59,7 +60,7 @@ JobResult record_under_lock(signin::SigninContext& context, SessionFor&& session
 JobResult mint_shared_record(const std::string& access_token, const std::filesystem::path& directory) {
   auto context = job_context(directory);
   JobResult result = [&]() -> JobResult {
-    if (trim_white_space(access_token).empty()) return telmi::unexpected(SigninError::other("bad-token"));
+    if (trim_unicode_white_space(access_token).empty()) return telmi::unexpected(SigninError::other("bad-token"));
     return record_under_lock(context, [&](signin::HttpClient& client)
                                           -> telmi::expected<signin::ClientSession, signin::NetErrorKind> {
       // The page's token goes to the platform exactly as the page gave it.
@@ -75,7 +76,7 @@ JobResult mint_shared_record(const std::string& access_token, const std::filesys
 JobResult adopt_shared_record(const std::string& ticket, const std::filesystem::path& directory) {
   auto context = job_context(directory);
   JobResult result = [&]() -> JobResult {
-    if (trim_white_space(ticket).empty()) return telmi::unexpected(SigninError::other("bad-ticket"));
+    if (trim_unicode_white_space(ticket).empty()) return telmi::unexpected(SigninError::other("bad-ticket"));
     return record_under_lock(context,
                              [&](signin::HttpClient& client) { return signin::client_session(client, ticket); });
   }();

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "shell/app.h"
+#include "signin/text.h"
 #include "telmi/os_error.h"
-#include "startup/unicode_text.h"
 
 namespace telmi {
 
@@ -14,7 +14,7 @@ std::optional<std::string> env_text(std::string_view name) {
   const char* value = std::getenv(key.c_str());
   if (value == nullptr) return std::nullopt;
   std::string text(value);
-  if (!is_valid_utf8(text)) return std::nullopt;
+  if (!signin::is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 

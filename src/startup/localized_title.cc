@@ -3,7 +3,7 @@
 #include <array>
 
 #include "signin/language.h"
-#include "startup/unicode_text.h"
+#include "signin/text.h"
 
 namespace telmi {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 std::optional<std::string> first_locale(const EnvLookup& env) {
   for (const std::string_view name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     if (auto value = env(name)) {
-      const auto trimmed = trim_white_space(*value);
+      const auto trimmed = signin::trim_unicode_white_space(*value);
       if (!trimmed.empty()) return std::string(trimmed);
     }
   }
@@ -22,10 +22,10 @@ std::optional<std::string> first_locale(const EnvLookup& env) {
 std::optional<std::string> first_language(const EnvLookup& env) {
   const auto value = env("LANGUAGE");
   if (!value) return std::nullopt;
-  std::string_view rest = trim_white_space(*value);
+  std::string_view rest = signin::trim_unicode_white_space(*value);
   while (true) {
     const auto colon = rest.find(':');
-    const auto piece = trim_white_space(rest.substr(0, colon));
+    const auto piece = signin::trim_unicode_white_space(rest.substr(0, colon));
     if (!piece.empty()) return std::string(piece);
     if (colon == std::string_view::npos) return std::nullopt;
     rest.remove_prefix(colon + 1);

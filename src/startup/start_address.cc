@@ -2,14 +2,14 @@
 
 #include <telmi/build_settings.h>
 
+#include "signin/text.h"
 #include "startup/panel_address.h"
-#include "startup/unicode_text.h"
 
 namespace telmi {
 
 std::string start_address_from(std::optional<std::string_view> candidate) {
   const std::string builtin_text(settings::kBuiltinStartAddress);
-  if (!candidate || !is_valid_utf8(*candidate)) return builtin_text;
+  if (!candidate || !signin::is_valid_utf8(*candidate)) return builtin_text;
   const auto& builtin = builtin_start_url();
   const auto parsed = weburl::parse(*candidate);
   if (!builtin || !parsed) return builtin_text;

@@ -1,16 +1,11 @@
-// Small Unicode helpers over UTF-8 text, backed by ICU's character properties.
+// Small Unicode helpers over UTF-8 text, backed by ICU's character properties. The strict
+// UTF-8 check and the White_Space trim are the sign-in library's (signin/text.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace telmi {
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
-bool is_valid_utf8(std::string_view bytes) noexcept;
-
-// Removes leading and trailing characters with the Unicode White_Space property.
-std::string_view trim_white_space(std::string_view text) noexcept;
 
 // Full Unicode lower-casing, independent of the user's locale.
 std::string to_lower_full(std::string_view text);

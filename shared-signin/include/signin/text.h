@@ -1,10 +1,12 @@
-// Byte-level text helpers shared by the library's readers: strict UTF-8 validation and the
-// Unicode White_Space trim that the marker, the language tag and addresses are read with.
+// Byte-level text rules: strict UTF-8 validation and the Unicode White_Space trim. The
+// library reads the marker, the language tag and addresses with them, and the application its
+// environment, its command line and the page's sign-in values; no dependency beyond the
+// standard library, so any part of the program can link them.
 #pragma once
 
 #include <string_view>
 
-namespace signin::detail {
+namespace signin {
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past
 // U+10FFFF). NUL is a valid character here, as it is in UTF-8.
@@ -14,4 +16,4 @@ bool is_valid_utf8(std::string_view bytes) noexcept;
 // well-formed sequence are never white space, so invalid input is trimmed only up to them.
 std::string_view trim_unicode_white_space(std::string_view text) noexcept;
 
-}  // namespace signin::detail
+}  // namespace signin
