@@ -37,9 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Nothing is cached: a change between two uses is seen by the second.
 TEST(SharedSigninSwitchReads, AtEveryCall) {
-  const telmi::testing::ScopedEnv off("TELMI_SHARED_SIGNIN", "0");
+  telmi::testing::ScopedEnv env("TELMI_SHARED_SIGNIN", "0");
   EXPECT_FALSE(telmi::shared_signin_enabled());
-  ::setenv("TELMI_SHARED_SIGNIN", "1", 1);
+  env.set("TELMI_SHARED_SIGNIN", "1");
   EXPECT_TRUE(telmi::shared_signin_enabled());
 }
 

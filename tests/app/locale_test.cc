@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 
+#include "scoped_env.h"
 #include "startup/boot_language.h"
 #include "startup/environment.h"
 #include "startup/localized_title.h"
@@ -76,11 +76,11 @@ TEST(BootLanguage, TakesTheFirstTwoLetterLocale) {
 }
 
 TEST(EnvText, TreatsValuesThatAreNotUtf8AsUnset) {
-  ASSERT_EQ(setenv("TELMI_APP_TEST_VALUE", "fa_IR\xff", 1), 0);
+  telmi::testing::ScopedEnv env("TELMI_APP_TEST_VALUE", "fa_IR\xff");
   EXPECT_EQ(env_text("TELMI_APP_TEST_VALUE"), std::nullopt);
-  ASSERT_EQ(setenv("TELMI_APP_TEST_VALUE", "fa_IR", 1), 0);
+  env.set("TELMI_APP_TEST_VALUE", "fa_IR");
   EXPECT_EQ(env_text("TELMI_APP_TEST_VALUE"), "fa_IR");
-  unsetenv("TELMI_APP_TEST_VALUE");
+  env.set("TELMI_APP_TEST_VALUE", std::nullopt);
   EXPECT_EQ(env_text("TELMI_APP_TEST_VALUE"), std::nullopt);
 }
 
