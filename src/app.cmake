@@ -5,7 +5,6 @@ pkg_check_modules(APP_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 
 add_library(telmi_app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/startup/boot_language.cc
-  ${CMAKE_CURRENT_LIST_DIR}/startup/command_line.cc
   ${CMAKE_CURRENT_LIST_DIR}/startup/context_thread.cc
   ${CMAKE_CURRENT_LIST_DIR}/startup/localized_title.cc
   ${CMAKE_CURRENT_LIST_DIR}/startup/start_address.cc

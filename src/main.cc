@@ -1,6 +1,7 @@
 // Orlenda: the marovi panel of the Telmi platform as a desktop application.
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,6 @@
 #include "setup/app_setup.h"
 #include "shell/app.h"
 #include "signin/modes.h"
-#include "startup/command_line.h"
 #include "startup/context_thread.h"
 #include "startup/environment.h"
 #include "startup/localized_title.h"
@@ -30,10 +30,10 @@ void prepare_webkit_switches() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> command_line(argv, argv + argc);
-  switch (telmi::launch_mode(command_line)) {
-    case telmi::LaunchMode::SigninState: return signin::run_signin_state_mode();
-    case telmi::LaunchMode::Signout: return signin::run_signout_mode();
-    case telmi::LaunchMode::Windowed: break;
+  switch (signin::command_line_mode(std::span<const char* const>(argv, static_cast<std::size_t>(argc)))) {
+    case signin::CommandLineMode::SigninState: return signin::run_signin_state_mode();
+    case signin::CommandLineMode::Signout: return signin::run_signout_mode();
+    case signin::CommandLineMode::None: break;
   }
 
   // Before any other thread exists, and so before the webview is created.

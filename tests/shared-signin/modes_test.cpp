@@ -35,9 +35,20 @@ TEST(CommandLineMode, ScanOfEveryElement) {
       {{"orlenda", "x", "--telmi-signout"}, M::Signout},
       {{"orlenda", "--telmi-signout=1", "--TELMI-SIGNIN-STATE", "--telmi-signin-state "}, M::None},
       {{}, M::None},
+      // The application's own program name.
+      {{"telmi-marovi"}, M::None},
+      {{"telmi-marovi", "https://app.telmi.test/x"}, M::None},
+      {{"telmi-marovi", "a", "b", "--telmi-signin-state"}, M::SigninState},
+      {{"telmi-marovi", "--telmi-signout", "--telmi-signin-state"}, M::SigninState},
+      {{"telmi-marovi", "--telmi-signin-state", "--telmi-signout"}, M::SigninState},
+      {{"telmi-marovi", "x", "--telmi-signout"}, M::Signout},
+      {{"telmi-marovi", "--telmi-signout=1"}, M::None},
+      {{"telmi-marovi", "--TELMI-SIGNIN-STATE"}, M::None},
+      {{"telmi-marovi", " --telmi-signout"}, M::None},
   };
   for (const auto& [arguments, mode] : cases) {
-    EXPECT_EQ(command_line_mode(std::span<const char* const>(arguments.data(), arguments.size())), mode);
+    EXPECT_EQ(command_line_mode(std::span<const char* const>(arguments.data(), arguments.size())), mode)
+        << testing::PrintToString(arguments);
   }
 }
 
