@@ -45,7 +45,7 @@ void telmi_open_window(Request& request, const App& app) {
   // the page-given address nor to the command-line one.
   spec.init_scripts.push_back(panel_window_init_script(builtin->href()));
 
-  auto built = build_error_text(app.build_window(std::move(spec)));
+  auto built = app.build_window(std::move(spec));
   if (!built) return reject(std::move(built).error());
   (void)built->set_focus();
   std::move(request.responder).resolve(nullptr);

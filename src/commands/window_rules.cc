@@ -22,8 +22,4 @@ std::string default_panel_title(std::optional<std::string> title) {
   return title ? std::move(*title) : std::string("تلمی");
 }
 
-telmi::expected<shell::WindowRef, std::string> build_error_text(telmi::expected<shell::WindowRef, std::string> built) {
-  return built;
-}
-
 }  // namespace telmi

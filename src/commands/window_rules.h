@@ -5,9 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "shell/window.h"
-#include "telmi/expected.h"
-
 namespace telmi {
 
 struct SizeBounds {
@@ -34,8 +31,5 @@ std::string panel_window_label(const std::optional<std::string>& requested);
 
 // The given title (an empty one included), else the platform's name in Persian script.
 std::string default_panel_title(std::optional<std::string> title);
-
-// A failed build answers with the shell's own text for it, unchanged.
-telmi::expected<shell::WindowRef, std::string> build_error_text(telmi::expected<shell::WindowRef, std::string> built);
 
 }  // namespace telmi
