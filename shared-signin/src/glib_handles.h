@@ -19,11 +19,6 @@ struct GObjectUnref {
 template <class T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
-struct GErrorFree {
-  void operator()(GError* error) const noexcept { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
 struct GFree {
   void operator()(gpointer p) const noexcept { g_free(p); }
 };
@@ -48,12 +43,6 @@ struct StrvFree {
   void operator()(gchar** strings) const noexcept { g_strfreev(strings); }
 };
 using StrvPtr = std::unique_ptr<gchar*, StrvFree>;
-
-// A GList of GObjects in full ownership.
-struct ObjectListFree {
-  void operator()(GList* list) const noexcept { g_list_free_full(list, g_object_unref); }
-};
-using ObjectListPtr = std::unique_ptr<GList, ObjectListFree>;
 
 // Collects a GError** out-parameter.
 class ErrorOut {

@@ -3,8 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstdio>
 #include <mutex>
 
 namespace signin {
@@ -141,8 +139,6 @@ HttpClient::HttpClient(std::unique_ptr<Handles> handles) noexcept : handles_(std
 HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 HttpClient::~HttpClient() = default;
-
-const HttpClientSettings& HttpClient::settings() const noexcept { return handles_->settings; }
 
 std::optional<HttpClient> HttpClient::build(const HttpClientSettings& settings) {
   global_init_once();

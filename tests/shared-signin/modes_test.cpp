@@ -1,7 +1,6 @@
 // The command-line modes end to end: the driver process on a real keyring and the test
 // platform (session.sh --platform), its one line, its exit status and what it changed.
 #include <gtest/gtest.h>
-#include <libsecret/secret.h>
 
 #include <chrono>
 

@@ -48,7 +48,6 @@ class DeviceLock {
 
   void release() noexcept;
   bool held() const noexcept { return held_; }
-  const std::filesystem::path& path() const noexcept { return path_; }
 
  private:
   friend telmi::expected<DeviceLock, LockError> acquire_device_lock(const std::filesystem::path&,

@@ -71,8 +71,6 @@ class HttpClient {
   [[nodiscard]] telmi::expected<HttpReply, NetErrorKind> post_json(std::string_view url, std::string json_body,
                                                                    const std::vector<HttpHeader>& headers);
 
-  const HttpClientSettings& settings() const noexcept;
-
   struct Handles;
 
  private:
