@@ -45,7 +45,8 @@ void handle_call(AppCore& app, const std::shared_ptr<WindowCore>& window, ipc::D
     return;
   }
 
-  Request request{std::move(call.command), std::move(call.body), WebviewRef{window}, grants, std::move(responder)};
+  Request request{std::move(call.command), std::move(call.body), WebviewRef{window}, std::move(grants),
+                  std::move(responder)};
   try {
     if (std::string_view(request.command).starts_with(kPluginPrefix)) {
       run_core_command(app, request);

@@ -45,7 +45,7 @@ struct Request {
   std::string command;
   Body body;
   WebviewRef webview;  // the calling webview (its window holds it under the same label)
-  std::vector<const config::CommandGrant*> grants;  // what admitted the call; no command reads them
+  config::AdmittedGrants grants;  // what admitted the call, kept without a copy; no command reads them
   Responder responder;
 };
 
