@@ -25,7 +25,7 @@ class InstallerSignature : public ::testing::Test {
     UniqueFd out(::open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     auto result = copy_verified_installer(in.get(), file_bytes.size(), out.get(), key);
     out.reset();
-    if (copied) *copied = read_file(dir_ / "out");
+    if (copied) *copied = read_file(dir_ / "out").value_or("");
     return result;
   }
 
@@ -91,7 +91,7 @@ TEST(PublisherKey, TheBuildsKeyIsAnEd25519PublicKey) {
 
 #ifdef TELMI_TEST_PUBLISHER_PRIVATE_KEY
 TEST(PublisherKey, TheTestBuildTrustsItsGeneratedKeyPair) {
-  const auto private_key = load_private_key(read_file(TELMI_TEST_PUBLISHER_PRIVATE_KEY));
+  const auto private_key = load_private_key(read_file(TELMI_TEST_PUBLISHER_PRIVATE_KEY).value_or(""));
   ASSERT_TRUE(private_key) << private_key.error();
   const auto public_key = load_public_key(settings::kUpdatePublisherKeyPem);
   ASSERT_TRUE(public_key);

@@ -44,7 +44,7 @@ class RecordingSpeechClient : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     do {
       result.clear();
-      const std::string text = telmi::testing::read_file(log_);
+      const std::string text = telmi::testing::read_file(log_).value_or("");
       std::vector<std::string> call;
       std::string arg;
       for (char c : text) {
@@ -150,7 +150,7 @@ TEST_F(RecordingSpeechClient, FinishedSpeechIsReaped) {
   while (zombie && std::chrono::steady_clock::now() < deadline) {
     zombie = false;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-      const std::string stat = telmi::testing::read_file(entry.path() / "stat");
+      const std::string stat = telmi::testing::read_file(entry.path() / "stat").value_or("");
       const auto close = stat.rfind(')');
       if (close == std::string::npos || close + 4 > stat.size()) continue;
       const char state = stat[close + 2];

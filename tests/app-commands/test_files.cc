@@ -4,19 +4,10 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 namespace telmi::testing {
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void write_script(const std::filesystem::path& path, std::string_view body) {
   write_file(path, std::string("#!/bin/sh\n") + std::string(body));

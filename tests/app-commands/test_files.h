@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "read_file.h"
 #include "scoped_env.h"
 #include "scratch_dir.h"
 
 namespace telmi::testing {
 
-std::string read_file(const std::filesystem::path& path);
 void write_script(const std::filesystem::path& path, std::string_view body);
 
 // Waits (bounded) until the file exists and holds at least `min_bytes` bytes.
