@@ -1,10 +1,8 @@
 #include "speech_args.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utext.h>
-
 #include <cmath>
-#include <memory>
+
+#include "signin/text.h"
 
 namespace telmi::tts {
 
@@ -17,16 +15,7 @@ std::string_view cut_to_characters(std::string_view utf8, std::size_t max) {
   return utf8;
 }
 
-bool is_only_white_space(std::string_view utf8) {
-  UErrorCode status = U_ZERO_ERROR;
-  UText* raw = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
-  std::unique_ptr<UText, decltype(&utext_close)> text(raw, &utext_close);
-  if (U_FAILURE(status)) return false;
-  for (UChar32 c = utext_next32From(text.get(), 0); c != U_SENTINEL; c = utext_next32(text.get())) {
-    if (!u_isUWhiteSpace(c)) return false;
-  }
-  return true;
-}
+bool is_only_white_space(std::string_view utf8) { return signin::trim_unicode_white_space(utf8).empty(); }
 
 int engine_rate(float rate) {
   float r = rate;
