@@ -21,11 +21,6 @@ namespace {
 using signin::SigninError;
 using signin::trim_unicode_white_space;
 
-signin::SigninContext job_context(const std::filesystem::path& directory) {
-  return signin::SigninContext{signin::shared_record_key(), directory, signin::kLockWait,
-                               signin::signin_http_client()};
-}
-
 // The record from a client session, stored under the lock the caller holds.
 JobResult store_session(const signin::SigninContext& context, const signin::ClientSession& session) {
   const auto record = signin::SharedRecord::create(session.user_id, session.refresh_token);
@@ -58,7 +53,7 @@ JobResult record_under_lock(signin::SigninContext& context, SessionFor&& session
 }  // namespace
 
 JobResult mint_shared_record(const std::string& access_token, const std::filesystem::path& directory) {
-  auto context = job_context(directory);
+  auto context = signin::make_signin_context(directory);
   JobResult result = [&]() -> JobResult {
     if (trim_unicode_white_space(access_token).empty()) return telmi::unexpected(SigninError::other("bad-token"));
     return record_under_lock(context, [&](signin::HttpClient& client)
@@ -74,7 +69,7 @@ JobResult mint_shared_record(const std::string& access_token, const std::filesys
 }
 
 JobResult adopt_shared_record(const std::string& ticket, const std::filesystem::path& directory) {
-  auto context = job_context(directory);
+  auto context = signin::make_signin_context(directory);
   JobResult result = [&]() -> JobResult {
     if (trim_unicode_white_space(ticket).empty()) return telmi::unexpected(SigninError::other("bad-ticket"));
     return record_under_lock(context,
@@ -85,7 +80,7 @@ JobResult adopt_shared_record(const std::string& ticket, const std::filesystem::
 }
 
 JobResult forget_shared_record(const std::filesystem::path& directory) {
-  auto context = job_context(directory);
+  auto context = signin::make_signin_context(directory);
   JobResult result = signin::sign_out_shared(context);
   if (result) {
     signin_log(*result ? "forget: record removed" : "forget: no record");
@@ -95,13 +90,18 @@ JobResult forget_shared_record(const std::filesystem::path& directory) {
   return result;
 }
 
+void run_job_in_background(std::function<JobResult()> job, std::function<void(JobResult)> done) {
+  shell::TaskRuntime::get().spawn_blocking<JobResult>(
+      std::move(job), [done = std::move(done)](std::optional<JobResult> result) {
+        // A job the runtime dropped before it delivered.
+        done(result ? std::move(*result) : telmi::unexpected(signin::SigninError::other("worker")));
+      });
+}
+
 void forget_shared_in_background(std::function<void(JobResult)> done) {
   if (!shared_signin_enabled()) return done(false);
-  shell::TaskRuntime::get().spawn_blocking<JobResult>(
-      [directory = signin::signin_dir()] { return forget_shared_record(directory); },
-      [done = std::move(done)](std::optional<JobResult> result) {
-        done(result ? std::move(*result) : telmi::unexpected(kWorkerGone));
-      });
+  run_job_in_background([directory = signin::signin_dir()] { return forget_shared_record(directory); },
+                        std::move(done));
 }
 
 }  // namespace telmi

@@ -52,11 +52,9 @@ void run_record_command(Request& request, std::string_view key, Job job) {
   if (!shared_signin_enabled()) return std::move(request.responder).resolve(false);
 
   auto responder = take_responder(request);
-  shell::TaskRuntime::get().spawn_blocking<JobResult>(
+  run_job_in_background(
       [job, text = std::move(*argument), directory = signin::signin_dir()] { return job(text, directory); },
-      [responder](std::optional<JobResult> result) {
-        answer(*responder, result ? std::move(*result) : telmi::unexpected(kWorkerGone));
-      });
+      [responder](JobResult result) { answer(*responder, std::move(result)); });
 }
 
 // After a forget here: this process has seen that sign-out, and its own page starts afresh.

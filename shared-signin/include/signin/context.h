@@ -21,5 +21,7 @@ struct SigninContext {
 // The sign-in directory, the record's key and a new sign-in client (in that order), and the
 // lock wait of 3 s.
 SigninContext make_signin_context();
+// The same on a directory the caller names.
+SigninContext make_signin_context(std::filesystem::path dir);
 
 }  // namespace signin
