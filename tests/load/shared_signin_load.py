@@ -6,14 +6,13 @@ platform's quick answers here)."""
 import json
 import os
 import random
-import subprocess
 import sys
 import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e", "scenarios"))
 import _signin_support as su  # noqa: E402
-from harness import timeout, wait_for  # noqa: E402
+from harness import timeout  # noqa: E402
 
 INSTANCES = 8
 PAGE_OPS = 22            # per instance: 176 from the pages
@@ -64,10 +63,8 @@ def command_line(s, rng, out):
         time.sleep(rng.uniform(0.5, 2.5))
         mode = "--telmi-signin-state" if n % 3 == 2 else "--telmi-signout"
         t0 = time.monotonic()
-        p = subprocess.run([s.app_path, mode], capture_output=True, text=True, timeout=60,
-                           env={k: v for k, v in os.environ.items() if k != "TELMI_APP"})
-        out.append({"mode": mode, "s": time.monotonic() - t0, "status": p.returncode,
-                    "stdout": p.stdout, "stderr": p.stderr})
+        status, stdout, stderr = su.command_line(s, mode)
+        out.append({"mode": mode, "s": time.monotonic() - t0, "status": status, "stdout": stdout, "stderr": stderr})
 
 
 @timeout(420)

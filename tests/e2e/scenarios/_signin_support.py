@@ -38,6 +38,14 @@ def wait_signin_line(app, message, timeout_s=20):
                     "%r among %s's sign-in lines (so far %r)" % (message, app.name, signin_lines(app)))
 
 
+def command_line(s, mode):
+    """Runs the application's command-line mode (mode: --telmi-signout, --telmi-signin-state) as
+    a user would, without the runner's TELMI_APP; (status, stdout, stderr)."""
+    env = {k: v for k, v in os.environ.items() if k != "TELMI_APP"}
+    p = subprocess.run([s.app_path, mode], capture_output=True, text=True, timeout=60, env=env)
+    return p.returncode, p.stdout, p.stderr
+
+
 def marker_path(s):
     return os.path.join(s.signin_dir, "signed-out-at")
 

@@ -4,31 +4,14 @@ address of that host, and the names the dispatcher does not handle."""
 import os
 import time
 
-from harness import managed_windows, process_tree, timeout, wait_for
+from harness import children_of, managed_windows, timeout, wait_for
+from page_calls import calls_page, err, ok
 
 OTHER_PAGE = "https://app.telmi.test/app/other"
 
 
-def calls_page(s, calls, kind="calls"):
-    """A page that makes each (name, args) call in turn and reports every outcome."""
-    import json
-    return s.page("""
-var out = [];
-for (const [name, args] of %s) out.push(await E2E.invoke(name, args));
-E2E.report(%s, {results: out});
-""" % (json.dumps(calls), json.dumps(kind)))
-
-
 def results(s, kind="calls", timeout_s=30):
     return s.platform.wait_report(kind, timeout_s)["results"]
-
-
-def ok(value=None):
-    return {"ok": True, "value": value}
-
-
-def err(text):
-    return {"ok": False, "error": text}
 
 
 @timeout(90)
@@ -71,12 +54,10 @@ def test_gate_is_refused_in_a_panel_window_on_the_same_address(s):
 def instance_children(app):
     """(pid, argv, state) of the application's direct children that run its own executable."""
     out = []
-    for pid in process_tree(app.pid)[1:]:
+    for pid in children_of(app.pid):
         try:
             with open("/proc/%d/stat" % pid) as f:
                 stat = f.read()
-            if int(stat[stat.rindex(")") + 2:].split()[1]) != app.pid:
-                continue
             with open("/proc/%d/cmdline" % pid, "rb") as f:
                 argv = [a.decode() for a in f.read().split(b"\0") if a]
             state = stat[stat.rindex(")") + 2]

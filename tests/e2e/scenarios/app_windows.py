@@ -1,55 +1,11 @@
 """Window commands read back from the real window state (xwininfo, the window manager's
 properties): resizing with its bounds, fullscreen, frames, front and close on the calling
 window, and panel windows with their label, size, title and init script."""
-import json
-
 from harness import timeout, wait_for
+from page_calls import Steps, ok, stepping_page
 
 SCREEN_W, SCREEN_H = 1920, 1080
 VORTA_PAGE = "/app/vorta"
-
-
-def stepping_page(s):
-    """A main page that fetches numbered batches of calls from the platform as the runner serves
-    them, runs each and reports the outcomes."""
-    return s.page("""
-var next = 0, busy = false;
-async function poll() {
-  if (busy) return;
-  busy = true;
-  try {
-    const r = await fetch('/__step/' + next, {cache: 'no-store'});
-    if (r.ok) {
-      const calls = await r.json();
-      var out = [];
-      for (const [name, args] of calls) out.push(await E2E.invoke(name, args));
-      await E2E.report('step' + next, {results: out});
-      next++;
-    }
-  } finally { busy = false; }
-}
-E2E.report('ready', {});
-setInterval(poll, 150);
-""")
-
-
-class Steps:
-    """step(call, ...) has the main page make the calls and returns their outcomes."""
-
-    def __init__(self, s):
-        self.s, self.n = s, 0
-
-    def serve(self, *calls):
-        kind = "step%d" % self.n
-        self.s.platform.page("/__step/%d" % self.n, json.dumps(list(calls)), content_type="application/json")
-        self.n += 1
-        return kind
-
-    def __call__(self, *calls):
-        return self.s.platform.wait_report(self.serve(*calls), 30)["results"]
-
-
-OK = {"ok": True, "value": None}
 
 
 def near(a, b, tolerance=2):
@@ -66,18 +22,18 @@ def test_window_ctl_on_the_main_window(s):
     wait_for(win.maximized, 10, "the maximized main window")
 
     # Size with nothing given, from a maximized fullscreen window: 1280 x 800, centred.
-    assert step(["telmi_window_ctl", {"op": "fullscreen"}]) == [OK]
+    assert step(["telmi_window_ctl", {"op": "fullscreen"}]) == [ok()]
     wait_for(lambda: "FULLSCREEN" in win.state(), 10, "fullscreen")
-    assert step(["telmi_window_ctl", {"op": "size", "width": None}]) == [OK]
+    assert step(["telmi_window_ctl", {"op": "size", "width": None}]) == [ok()]
     wait_for(lambda: win.geometry()[2:] == (1280, 800), 10, "1280 x 800")
     assert not ({"FULLSCREEN", "MAXIMIZED_VERT", "MAXIMIZED_HORZ"} & win.state())
     x, y, w, h = win.geometry()
     assert near(x + w / 2, SCREEN_W / 2, 40) and near(y + h / 2, SCREEN_H / 2, 60), win.geometry()
 
     # The main window's own minimum (480 x 360) holds a small size back.
-    assert step(["telmi_window_ctl", {"op": "size", "width": 100, "height": 100}]) == [OK]
+    assert step(["telmi_window_ctl", {"op": "size", "width": 100, "height": 100}]) == [ok()]
     wait_for(lambda: win.geometry()[2:] == (480, 360), 10, "480 x 360")
-    assert step(["telmi_window_ctl", {"op": "size", "width": 1000.6, "height": 700}]) == [OK]
+    assert step(["telmi_window_ctl", {"op": "size", "width": 1000.6, "height": 700}]) == [ok()]
     wait_for(lambda: near(win.geometry()[2], 1000.6, 1) and win.geometry()[3] == 700, 10, "1000.6 x 700")
 
     # Wrong kinds and unknown ops answer without touching the window.
@@ -95,11 +51,11 @@ def test_window_ctl_on_the_main_window(s):
     ], got
     assert app.alive() and win.mapped()
 
-    assert step(["telmi_window_ctl", {"op": "frameless"}]) == [OK]
-    assert step(["telmi_window_ctl", {"op": "framed"}]) == [OK]
-    assert step(["telmi_window_ctl", {"op": "maximize"}]) == [OK]
+    assert step(["telmi_window_ctl", {"op": "frameless"}]) == [ok()]
+    assert step(["telmi_window_ctl", {"op": "framed"}]) == [ok()]
+    assert step(["telmi_window_ctl", {"op": "maximize"}]) == [ok()]
     wait_for(win.maximized, 10, "maximized again")
-    assert step(["telmi_window_ctl", {"op": "front"}]) == [OK]
+    assert step(["telmi_window_ctl", {"op": "front"}]) == [ok()]
 
     # Closing the last window ends the application with status 0.
     step.serve(["telmi_window_ctl", {"op": "close"}])
@@ -127,7 +83,7 @@ def test_panel_windows(s):
     # A vorta window: label reduced, smallest size, default title, the built-in start address
     # as its panel address and no boot language.
     assert step(["telmi_open_window", {"url": "https://app.telmi.test" + VORTA_PAGE,
-                                       "label": "telmi-vorta-ä 1!", "width": 100, "height": 100}]) == [OK]
+                                       "label": "telmi-vorta-ä 1!", "width": 100, "height": 100}]) == [ok()]
     vorta = app.wait_window(where=lambda w: w.id != main.id)
     wait_for(lambda: vorta.geometry()[2:] == (480, 360), 10, "480 x 360")
     assert vorta.title() == "تلمی"
@@ -138,12 +94,12 @@ def test_panel_windows(s):
 
     # The same label again fronts that window and opens nothing, whatever else the call says.
     assert step(["telmi_open_window", {"url": "https://app.telmi.test:8443/x", "label": "telmi-vorta-1",
-                                       "title": "ignored", "width": 2000}]) == [OK]
+                                       "title": "ignored", "width": 2000}]) == [ok()]
     assert len(app.windows()) == 2 and vorta.title() == "تلمی"
 
     # Large sizes (held to 7680 x 4320); an empty title stays empty.
     assert step(["telmi_open_window", {"url": "https://app.telmi.test" + VORTA_PAGE, "label": "private-2",
-                                       "title": "", "width": 9000, "height": 9000}]) == [OK]
+                                       "title": "", "width": 9000, "height": 9000}]) == [ok()]
     big = wait_for(lambda: next((w for w in app.windows() if w.id not in (main.id, vorta.id) and w.mapped()), None),
                    20, "the third window")
     assert big.title() == ""
@@ -185,6 +141,6 @@ def test_size_bounds_on_a_panel_window(s):
         "{op: 'size', width: 100, height: 10000})]});"))
     app = s.start_app()
     main = app.wait_window()
-    assert s.platform.wait_report("sized")["results"] == [OK]
+    assert s.platform.wait_report("sized")["results"] == [ok()]
     panel = app.wait_window(where=lambda w: w.id != main.id)
     wait_for(lambda: panel.geometry()[2:] == (320, 4320), 10, "320 x 4320")

@@ -9,8 +9,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import _signin_support as su  # noqa: E402
 from harness import START_ADDRESS, timeout, wait_for  # noqa: E402
+from page_calls import calls_script, err, ok  # noqa: E402
 
-WATCH_LINE = "signed out elsewhere: clearing this app's cookies and showing the sign-in wall"
 FIRST_LOAD = "https://app.telmi.test/app/marovi?first=1"
 # Site data the page sets on its first load and reports on every load.
 SITE_DATA = """
@@ -20,23 +20,6 @@ if (E2E.params.get('first') === '1') {
   localStorage.setItem('e2e', 'kept');
 }
 """
-
-
-def ok(value):
-    return {"ok": True, "value": value}
-
-
-def err(text):
-    return {"ok": False, "error": text}
-
-
-def calls_script(calls, kind="calls"):
-    """Makes each (name, args) call in turn and reports every outcome."""
-    return """
-const out = [];
-for (const [name, args] of %s) out.push(await E2E.invoke(name, args));
-E2E.report(%s, {results: out});
-""" % (json.dumps(calls), json.dumps(kind))
 
 
 # A ticket for an access token, asked for by the page from its own origin.
@@ -99,11 +82,11 @@ E2E.report('state-after', {result: await E2E.invoke('telmi_signin_state', {})});
     assert su.stored_text(s) is None
     # This app's own forget raised the marker too, which its watch may act on at any point after it.
     lines = su.signin_lines(app)
-    jobs = [l for l in lines if l != WATCH_LINE]
+    jobs = [l for l in lines if l != su.WATCH_LINE]
     assert jobs == [
         "start: own sign-in (no-record)", "mint: shared record written", "adopt: shared record written",
         "adopt: refused", "mint: bad-token", "adopt: bad-ticket", "forget: record removed", "forget: no record"], lines
-    assert WATCH_LINE not in lines[:lines.index("forget: record removed")], lines
+    assert su.WATCH_LINE not in lines[:lines.index("forget: record removed")], lines
     assert su.read_marker(s) > 0
     # mint asked for a ticket, then for the client session; the forget signed user-4 out.
     paths = [r["path"] for r in s.platform.requests() if r["path"].startswith("/api/")]

@@ -2,9 +2,7 @@
 mint; the platform refusing, hanging at connect, hanging after the head, trickling its body or
 answering garbage; the sign-in directory unwritable; a lock left behind by a killed process; the
 marker truncated while the watch reads it. Each gives the answer and log line of its outcome
-table, leaves the stored record as that table says and the application running.
-LABELS slow"""
-import json
+table, leaves the stored record as that table says and the application running."""
 import os
 import signal
 import subprocess
@@ -13,15 +11,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import _signin_support as su  # noqa: E402
-from app_windows import Steps, stepping_page  # noqa: E402
 from harness import timeout, wait_for  # noqa: E402
-
-def ok(value):
-    return {"ok": True, "value": value}
-
-
-def err(text):
-    return {"ok": False, "error": text}
+from page_calls import Steps, err, ok, stepping_page  # noqa: E402
 
 
 def lock_path(s):
@@ -75,12 +66,6 @@ def lock_keyring():
                     "['/org/freedesktop/secrets/collection/login']"], check=True, capture_output=True)
 
 
-def command_line(s, mode):
-    e = {k: v for k, v in os.environ.items() if k != "TELMI_APP"}
-    p = subprocess.run([s.app_path, mode], capture_output=True, text=True, timeout=60, env=e)
-    return p.returncode, p.stdout, p.stderr
-
-
 CALLS = [["telmi_signin_state", {}], ["telmi_signin_mint", {"access": "ACCESS"}], ["telmi_signin_forget", {}]]
 
 
@@ -116,8 +101,8 @@ def test_secret_service_absent_or_locked(s):
             assert su.signin_lines(app) == ["start: own sign-in (no-vault)", "mint: no-vault", "forget: no-vault"], \
                 (phase, app.stderr())
             assert su.read_marker(s) == 1000 and not os.path.exists(lock_path(s)), phase
-            assert command_line(s, "--telmi-signin-state") == (0, "shared sign-in: signed out\n", ""), phase
-            status, out, errors = command_line(s, "--telmi-signout")
+            assert su.command_line(s, "--telmi-signin-state") == (0, "shared sign-in: signed out\n", ""), phase
+            status, out, errors = su.command_line(s, "--telmi-signout")
             assert (status, out) == (2, "") and errors.endswith("shared sign-in: sign-out failed (no-vault)\n"), phase
             assert app.alive() and su.read_marker(s) == 1000, phase
             app.stop()

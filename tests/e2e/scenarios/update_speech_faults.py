@@ -3,11 +3,11 @@ and speech with spd-say missing or hanging: the answers of their failure tables,
 received bytes kept, and the application running on. The folders are small file systems
 mounted inside the session's own mount namespace."""
 import base64
-import json
 import os
 import subprocess
 
 from harness import timeout, wait_for
+from page_calls import Steps, err, ok, stepping_page
 
 NAME = "Orlenda-Test.AppImage"
 PIECE = 512 * 1024  # decoded bytes per piece
@@ -18,50 +18,8 @@ def mount_tmpfs(path, options):
     subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", path], check=True)
 
 
-def stepper(s, head=""):
-    """A page that runs the calls the runner serves at /__step/N, in order, and reports them."""
-    return s.page("""
-var next = 0, busy = false, events = [];
-await E2E.api().event.listen('telmi://update-progress', function (e) { events.push(e.payload); });
-setInterval(async function () {
-  if (busy) return;
-  busy = true;
-  try {
-    const r = await fetch('/__step/' + next, {cache: 'no-store'});
-    if (r.ok) {
-      const out = [];
-      for (const [name, args] of await r.json()) out.push(await E2E.invoke(name, args));
-      await E2E.report('step' + next, {results: out, events: events.splice(0)});
-      next++;
-    }
-  } finally { busy = false; }
-}, 100);
-E2E.report('ready', {});
-""", head=head)
-
-
-class Steps:
-    def __init__(self, s):
-        self.s, self.n = s, 0
-
-    def __call__(self, *calls, timeout_s=60):
-        kind = "step%d" % self.n
-        self.s.platform.page("/__step/%d" % self.n, json.dumps(list(calls)), content_type="application/json")
-        self.n += 1
-        r = self.s.platform.wait_report(kind, timeout_s)
-        return r["results"], r["events"]
-
-
 def piece(n, fill):
     return base64.b64encode(bytes([fill]) * n).decode()
-
-
-def ok(value):
-    return {"ok": True, "value": value}
-
-
-def err(text):
-    return {"ok": False, "error": text}
 
 
 @timeout(120)
@@ -70,47 +28,49 @@ def test_update_folder_full_or_read_only_in_the_middle_of_a_transfer(s):
     mount_tmpfs(full, "size=768k")
     mount_tmpfs(ro, "size=4m")
     try:
-        s.platform.page("/app/marovi", stepper(s))
+        s.platform.page("/app/marovi", stepping_page(s, events=True))
         app = s.start_app(env={"TMPDIR": full})
         s.platform.wait_report("ready", 30)
-        step = Steps(s)
+        step = Steps(s, timeout_s=60)
         path = os.path.join(full, "telmi-update", NAME)
-        got, _ = step(["telmi_update_begin", {"filename": NAME, "total": 3 * PIECE}])
+        got = step(["telmi_update_begin", {"filename": NAME, "total": 3 * PIECE}])
         assert got == [ok(path)], got
-        got, events = step(["telmi_update_chunk", {"data": piece(PIECE, 1)}],
-                           ["telmi_update_chunk", {"data": piece(PIECE, 2)}],
-                           ["telmi_update_chunk", {"data": piece(PIECE, 3)}])
+        r = step.report(["telmi_update_chunk", {"data": piece(PIECE, 1)}],
+                        ["telmi_update_chunk", {"data": piece(PIECE, 2)}],
+                        ["telmi_update_chunk", {"data": piece(PIECE, 3)}])
+        got, events = r["results"], r["events"]
         # The second piece does not fit: its answer is the system's text, the count stays, and
         # what reached the file stays there; no event for it.
         assert got[0] == ok(PIECE), got
         assert got[1] == err("No space left on device (os error 28)") == got[2], got
         assert events == [{"received": PIECE, "total": 3 * PIECE, "percent": 33}], events
         assert os.path.getsize(path) > PIECE
-        got, _ = step(["telmi_update_install", {}])
+        got = step(["telmi_update_install", {}])
         assert got == [err("incomplete download")], got
 
         # Read-only: the folder turns read-only between two pieces of a transfer.
         subprocess.run(["umount", full], check=True)
         app.stop()
         s.platform.reset()
-        s.platform.page("/app/marovi", stepper(s))
+        s.platform.page("/app/marovi", stepping_page(s, events=True))
         app = s.start_app(env={"TMPDIR": ro})
         s.platform.wait_report("ready", 30)
-        step = Steps(s)
+        step = Steps(s, timeout_s=60)
         path = os.path.join(ro, "telmi-update", NAME)
-        got, _ = step(["telmi_update_begin", {"filename": NAME}], ["telmi_update_chunk", {"data": piece(PIECE, 4)}])
+        got = step(["telmi_update_begin", {"filename": NAME}], ["telmi_update_chunk", {"data": piece(PIECE, 4)}])
         assert got == [ok(path), ok(PIECE)], got
         subprocess.run(["mount", "-o", "remount,ro", ro], check=True)
-        got, events = step(["telmi_update_chunk", {"data": piece(PIECE, 5)}],
-                           ["telmi_update_begin", {"filename": "Other.AppImage"}],
-                           ["telmi_update_install", {}])
+        r = step.report(["telmi_update_chunk", {"data": piece(PIECE, 5)}],
+                        ["telmi_update_begin", {"filename": "Other.AppImage"}],
+                        ["telmi_update_install", {}])
+        got, events = r["results"], r["events"]
         assert got[0] == err("Read-only file system (os error 30)"), got
         assert got[1] == err("Read-only file system (os error 30)"), got
         # The installer holds only the first piece and is unsigned: the check refuses it.
         assert got[2]["ok"] is False and got[2]["error"] not in ("incomplete download", "size mismatch"), got
         assert events == [], events
         assert os.path.getsize(path) == PIECE
-        assert step(["plugin:app|version", {}])[0][0]["ok"] and app.alive()
+        assert step(["plugin:app|version", {}])[0]["ok"] and app.alive()
     finally:
         for d in (full, ro):
             subprocess.run(["umount", d], capture_output=True)
@@ -131,12 +91,12 @@ def test_spd_say_missing_or_hanging(s):
     for system in ("/usr/bin/spd-say", "/bin/spd-say"):
         if os.path.exists(system) and not os.path.ismount(system):
             subprocess.run(["mount", "--bind", "/dev/null", system], check=True)
-    s.platform.page("/app/marovi", stepper(s))
+    s.platform.page("/app/marovi", stepping_page(s, events=True))
     app = s.start_app(env={"PATH": path})
     s.platform.wait_report("ready", 30)
-    step = Steps(s)
-    got, _ = step(["tts_available", {}], ["tts_speak", {"text": "salam"}], ["tts_speak", {"text": ""}],
-                  ["tts_stop", {}])
+    step = Steps(s, timeout_s=60)
+    got = step(["tts_available", {}], ["tts_speak", {"text": "salam"}], ["tts_speak", {"text": ""}],
+               ["tts_stop", {}])
     assert got == [ok(False), err("no tts backend"), err("no tts backend"), ok(None)], got
     assert app.alive()
     app.stop()
