@@ -243,6 +243,12 @@ class Window:
         return tuple(int(v) for v in m.groups())
 
 
+def page_script(name):
+    """A <script> element holding pages/<name> inline, for the head of a test page."""
+    with open(os.path.join(HERE, "pages", name)) as f:
+        return "<script>%s</script>" % f.read()
+
+
 def managed_windows():
     """(window, pid) of every window the window manager manages."""
     out = []

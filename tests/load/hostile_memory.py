@@ -9,11 +9,7 @@ over the second 100,000 calls, and the first figure within a bound that warm-up 
 import os
 import time
 
-from harness import timeout, wait_for
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-with open(os.path.join(os.path.dirname(HERE), "e2e", "pages", "hostile.js")) as f:
-    HOSTILE_JS = f.read()
+from harness import page_script, timeout, wait_for
 
 MARKS = (1000, 100000, 200000)
 BATCH = 250
@@ -73,7 +69,7 @@ def settled_private_kb(app):
 
 @timeout(900)
 def test_memory_stops_growing_under_a_hostile_pages_calls(s):
-    s.platform.page("/app/marovi", s.page(PAGE % (list(MARKS), BATCH), head="<script>%s</script>" % HOSTILE_JS))
+    s.platform.page("/app/marovi", s.page(PAGE % (list(MARKS), BATCH), head=page_script("hostile.js")))
     app = s.start_app()
     held, threads = {}, {}
     for mark in MARKS:

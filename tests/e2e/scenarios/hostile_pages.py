@@ -10,11 +10,9 @@ import json
 import os
 import re
 
-from harness import timeout, wait_for
+from harness import page_script, timeout, wait_for
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-with open(os.path.join(os.path.dirname(HERE), "pages", "hostile.js")) as f:
-    HOSTILE_JS = f.read()
+HOSTILE_HEAD = page_script("hostile.js")
 
 # Builds under sanitizers run several times slower: E2E_TIME_FACTOR stretches every limit here.
 SLOW = float(os.environ.get("E2E_TIME_FACTOR") or 1)
@@ -33,7 +31,7 @@ var violations = 0;
 document.addEventListener('securitypolicyviolation', function (e) {
   if (String(e.blockedURI).indexOf('ipc:') === 0) violations++;
 });
-""" + script, head="<script>%s</script>" % HOSTILE_JS)
+""" + script, head=HOSTILE_HEAD)
 
 
 def on_each_road(s, script, kind, timeout_s=60, path="/app/marovi"):
