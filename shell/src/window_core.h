@@ -63,9 +63,10 @@ struct WindowCore {
   std::optional<std::pair<int, int>> pending_size;
   DragState drag;
   // Calls dropped for a missing or wrong invoke key, held unanswered until the page goes so
-  // that their promises never settle; bounded, since a hostile frame could post without end.
+  // that their promises never settle; bounded, since a hostile frame could post without end,
+  // and kept small, since WebKit holds some 16 KB behind each scheme request left open.
   std::deque<std::shared_ptr<void>> dropped_calls;
-  static constexpr std::size_t kMaxDroppedCalls = 256;
+  static constexpr std::size_t kMaxDroppedCalls = 64;
   void hold_dropped(std::shared_ptr<void> call) {
     if (dropped_calls.size() == kMaxDroppedCalls) dropped_calls.pop_front();
     dropped_calls.push_back(std::move(call));

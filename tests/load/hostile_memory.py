@@ -1,11 +1,10 @@
-"""A hostile page's calls by the hundred thousand: the application process's memory (its private
-memory; the web process keeps the page's own garbage) after 100,000 calls against after the first
-1,000, and whether it still grows from 100,000 to 200,000.
+"""A hostile page's calls by the hundred thousand: the application process's memory (the memory
+it alone has written to; the web process keeps the page's own garbage) after 100,000 calls
+against after the first 1,000, and whether it still grows from 100,000 to 200,000.
 
-The first 1,000 calls leave the process short of its working size (caches, the first large
-bodies), and by how much depends on what runs beside it: the same run measured 40 to 49 MB there
-and 53 MB at 100,000 and 200,000 alike. What is checked is what a leak would change: no growth
-over the second 100,000 calls, and the first figure within a bound that warm-up keeps to."""
+Pages of the shared libraries count as the process's own while no other process maps them, so
+they come and go with what runs beside it (9 MB at once when a neighbour exits); a leak shows in
+the written pages, and those are what is measured."""
 import os
 import time
 
@@ -44,23 +43,22 @@ for (const mark of marks) {
 """
 
 
-def private_kb(pid):
-    """Memory only this process holds (its private pages): unlike PSS, it does not move when
-    other processes that share its libraries start or end beside it."""
+def written_kb(pid):
+    """The pages only this process has written to, in memory or swapped out."""
     total = 0
     with open("/proc/%d/smaps_rollup" % pid) as f:
         for line in f:
-            if line.startswith(("Private_Clean:", "Private_Dirty:")):
+            if line.startswith(("Private_Dirty:", "Swap:")):
                 total += int(line.split()[1])
     return total
 
 
-def settled_private_kb(app):
-    """The application process's private memory once it has stopped moving (within 1% over 0.5 s)."""
+def settled_written_kb(app):
+    """The application process's written memory once it has stopped moving (within 1% over 0.5 s)."""
     last = None
     for _ in range(20):
         time.sleep(0.5)
-        now = private_kb(app.pid)
+        now = written_kb(app.pid)
         if last and abs(now - last) <= last * 0.01:
             return now
         last = now
@@ -76,15 +74,15 @@ def test_memory_stops_growing_under_a_hostile_pages_calls(s):
         r = s.platform.wait_report("mark", 500, where=lambda r, m=mark: r["calls"] == m)
         assert r["unanswered"] == 0, r
         assert app.alive(), app.stderr()[-2000:]
-        held[mark] = settled_private_kb(app)
+        held[mark] = settled_written_kb(app)
         threads[mark] = len(os.listdir("/proc/%d/task" % app.pid))
         s.platform.page("/load/go-%d" % mark, "go")
     dropped = sum(1 for l in app.stderr_lines() if l.startswith("ipc: dropped a call"))
     first, middle, last = (held[m] for m in MARKS)
-    print("application process private memory: %d kB after %d calls, %d kB after %d (%+.1f%%), %d kB after %d "
+    print("application process written memory: %d kB after %d calls, %d kB after %d (%+.1f%%), %d kB after %d "
           "(%+.1f%% on %d); %d calls dropped; threads %s"
           % (first, MARKS[0], middle, MARKS[1], 100.0 * (middle / first - 1), last, MARKS[2],
              100.0 * (last / middle - 1), MARKS[1], dropped, threads))
+    assert middle <= first * 1.10, held
     assert last <= middle * 1.05, held
-    assert middle <= first * 1.35, held
     wait_for(app.alive, 1, "the application")
