@@ -35,6 +35,34 @@ bool holds_line_terminator(std::string_view input) noexcept {
 
 void Component::CodeDeleter::operator()(pcre2_real_code_8* code) const noexcept { pcre2_code_free(code); }
 
+// Steps 3 to 6 of compiling a component: the regular expression with its flags.
+telmi::expected<Component::Code, PatternError> Component::compile_expression(std::string_view expression,
+                                                                             const Options& options) {
+  // 3-5. Let flags be "vi" when options's ignore case is true, "v" otherwise.
+  // NOTE: PCRE2 in UTF mode stands in for ECMAScript's "v" flag: "$" only at the very end, "."
+  // stopping at CR and LF, "[^]" matching any code point, \u{...} escapes, unset
+  // back-references matching the empty string.
+  std::uint32_t flags =
+      PCRE2_UTF | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALLOW_EMPTY_CLASS;
+  if (options.ignore_case) flags |= PCRE2_CASELESS;
+  const std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(pcre2_compile_context_create(nullptr));
+  if (!context) return telmi::unexpected(PatternError{"out of memory"});
+  pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);
+  pcre2_set_compile_extra_options(context.get(), PCRE2_EXTRA_ALT_BSUX);
+  // 6. Let regular expression be RegExpCreate(regular expression string, flags); an exception is a TypeError.
+  int error_code = 0;
+  PCRE2_SIZE error_offset = 0;
+  Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.data()), expression.size(), flags, &error_code,
+                          &error_offset, context.get()));
+  if (!code) {
+    PCRE2_UCHAR message[256];
+    pcre2_get_error_message(error_code, message, sizeof message);
+    return telmi::unexpected(PatternError{"invalid regular expression: " + std::string(reinterpret_cast<char*>(message))});
+  }
+  pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+  return code;
+}
+
 // https://urlpattern.spec.whatwg.org/#compile-a-component
 telmi::expected<Component, PatternError> Component::compile(std::string_view input, EncodingCallback encoding_callback,
                                                             const Options& options) {
@@ -59,38 +87,7 @@ telmi::expected<Component, PatternError> Component::compile(std::string_view inp
     }
   }
   RegexAndNames regex = generate_regular_expression_and_name_list(pcre2_parts, options);
-  // 3-5. Let flags be "vi" when options's ignore case is true, "v" otherwise.
-  // NOTE: PCRE2 in UTF mode stands in for ECMAScript's "v" flag: "$" only at the very end, "."
-  // stopping at CR and LF, "[^]" matching any code point, \u{...} escapes, unset
-  // back-references matching the empty string.
-  std::uint32_t flags =
-      PCRE2_UTF | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALLOW_EMPTY_CLASS;
-  if (options.ignore_case) flags |= PCRE2_CASELESS;
-  const std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(pcre2_compile_context_create(nullptr));
-  if (!context) return telmi::unexpected(PatternError{"out of memory"});
-  pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);
-  pcre2_set_compile_extra_options(context.get(), PCRE2_EXTRA_ALT_BSUX);
-  // 6. Let regular expression be RegExpCreate(regular expression string, flags); an exception is a TypeError.
-  int error_code = 0;
-  PCRE2_SIZE error_offset = 0;
   Component component;
-  component.code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(regex.regular_expression.data()),
-                                      regex.regular_expression.size(), flags, &error_code, &error_offset,
-                                      context.get()));
-  if (!component.code_) {
-    PCRE2_UCHAR message[256];
-    pcre2_get_error_message(error_code, message, sizeof message);
-    return telmi::unexpected(PatternError{"invalid regular expression: " + std::string(reinterpret_cast<char*>(message))});
-  }
-  pcre2_jit_compile(component.code_.get(), PCRE2_JIT_COMPLETE);
-  // 7. Let pattern string be the result of running generate a pattern string given part list and options.
-  component.pattern_string_ = generate_pattern_string(*parts, options);
-  // 8-9. Let has regexp groups be true when a part's type is "regexp".
-  for (const Part& part : *parts) {
-    if (part.type == PartType::Regexp) component.has_regexp_groups_ = true;
-  }
-  component.group_names_ = std::move(regex.names);
-
   const auto is_plain_wildcard = [](const Part& part) {
     return part.type == PartType::FullWildcard && part.modifier == Modifier::None && part.prefix.empty() &&
            part.suffix.empty();
@@ -109,6 +106,20 @@ telmi::expected<Component, PatternError> Component::compile(std::string_view inp
     component.shortcut_ = Shortcut::AnythingThenSuffix;
     component.fixed_ = (*parts)[1].value;
   }
+  // A component that a shortcut answers never runs its expression, and compiling it (with
+  // the JIT) is most of what building a pattern costs.
+  if (component.shortcut_ == Shortcut::None) {
+    auto code = compile_expression(regex.regular_expression, options);
+    if (!code) return telmi::unexpected(std::move(code.error()));
+    component.code_ = std::move(*code);
+  }
+  // 7. Let pattern string be the result of running generate a pattern string given part list and options.
+  component.pattern_string_ = generate_pattern_string(*parts, options);
+  // 8-9. Let has regexp groups be true when a part's type is "regexp".
+  for (const Part& part : *parts) {
+    if (part.type == PartType::Regexp) component.has_regexp_groups_ = true;
+  }
+  component.group_names_ = std::move(regex.names);
   // 10. Return a new component.
   return component;
 }

@@ -33,13 +33,15 @@ class Component {
   bool matches_a_special_scheme() const;
 
  private:
-  // Patterns simple enough to match without the regular expression; the expression is still
-  // compiled, so the two stay interchangeable.
+  // Patterns simple enough to match without the regular expression, which is then not compiled.
   enum class Shortcut { None, Empty, Exact, Anything, AnythingThenSuffix };
 
   struct CodeDeleter {
     void operator()(pcre2_real_code_8* code) const noexcept;
   };
+  using Code = std::unique_ptr<pcre2_real_code_8, CodeDeleter>;
+
+  static telmi::expected<Code, PatternError> compile_expression(std::string_view expression, const Options& options);
 
   bool match_regex(std::string_view input, std::vector<std::optional<std::string>>* groups) const;
 
@@ -48,7 +50,7 @@ class Component {
   bool has_regexp_groups_ = false;
   Shortcut shortcut_ = Shortcut::None;
   std::string fixed_;
-  std::unique_ptr<pcre2_real_code_8, CodeDeleter> code_;
+  Code code_;
 };
 
 // The protocol component that the constructor string parser compiles to learn whether the
