@@ -1,7 +1,8 @@
 #include "dispatch.h"
 
 #include <cstdio>
-#include <exception>
+
+#include "runtime/escaped_exception.h"
 
 namespace shell::detail {
 
@@ -53,12 +54,10 @@ void handle_call(AppCore& app, const std::shared_ptr<WindowCore>& window, ipc::D
     } else if (!app.handler || !app.handler(request, app.handle())) {
       std::move(request.responder).reject("Command " + request.command + " not found");
     }
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "command %s ended with an exception: %s\n", request.command.c_str(), e.what());
-    if (!request.responder.answered()) std::move(request.responder).reject("internal error: " + std::string(e.what()));
   } catch (...) {
-    std::fprintf(stderr, "command %s ended with an exception\n", request.command.c_str());
-    if (!request.responder.answered()) std::move(request.responder).reject("internal error");
+    const auto text = escaped_exception_text();
+    report_escaped_exception("command", request.command);
+    if (!request.responder.answered()) std::move(request.responder).reject(text ? "internal error: " + *text : "internal error");
   }
 }
 

@@ -1,11 +1,11 @@
 #include "events.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "ipc/answer.h"
 #include "modules/module_support.h"
 #include "runtime/arg_reader.h"
+#include "runtime/escaped_exception.h"
 
 namespace shell::detail {
 
@@ -92,7 +92,7 @@ void deliver_to_native(AppCore& app, std::string_view event, const Json& payload
     try {
       fn(payload);
     } catch (...) {
-      std::fprintf(stderr, "a listener of %.*s ended with an exception\n", static_cast<int>(event.size()), event.data());
+      report_escaped_exception("a listener of", event);
     }
   }
 }

@@ -2,6 +2,7 @@
 // {cmd, key, kind, payload}; payload is the JSON text of the arguments or the bytes in base64.
 // The caller is the address of the page the top frame shows, whichever frame posted.
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -66,7 +67,7 @@ struct RoadData {
   std::weak_ptr<WindowCore> window;
 };
 
-void free_road_data(gpointer data, GClosure*) noexcept { delete static_cast<RoadData*>(data); }
+void free_road_data(gpointer data, GClosure*) noexcept { const std::unique_ptr<RoadData> owned(static_cast<RoadData*>(data)); }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) noexcept {
@@ -113,7 +114,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
 void connect_message_road(WebKitUserContentManager* manager, const std::shared_ptr<WindowCore>& window) {
   std::string signal = std::string("script-message-with-reply-received::") + kMessageChannel;
-  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message), new RoadData{&window->app, window},
+  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message),
+                        std::make_unique<RoadData>(RoadData{&window->app, window}).release(),
                         free_road_data, GConnectFlags(0));
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kMessageChannel, nullptr);
 }

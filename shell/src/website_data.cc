@@ -32,7 +32,7 @@ void start_clear(detail::WindowCore& core, Done done) {
     return;
   }
   webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, on_cleared,
-                                    new Done(std::move(done)));
+                                    std::make_unique<Done>(std::move(done)).release());
 }
 
 }  // namespace

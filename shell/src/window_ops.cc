@@ -2,9 +2,11 @@
 // carries most of them out asynchronously with the window manager, so success means "asked".
 #include <cmath>
 #include <exception>
+#include <memory>
 
 #include "app_core.h"
 #include "main_op.h"
+#include "runtime/escaped_exception.h"
 #include "window_core.h"
 #include "window_geometry.h"
 
@@ -30,14 +32,16 @@ void WindowCore::notify(WindowEvent event) {
     try {
       fn(event);
     } catch (...) {
-      g_printerr("a window event listener ended with an exception\n");
+      report_escaped_exception("a window event listener");
     }
   }
 }
 
 namespace {
 constexpr const char* kCoreKey = "telmi-shell-window";
-void free_weak_core(gpointer data) noexcept { delete static_cast<std::weak_ptr<WindowCore>*>(data); }
+void free_weak_core(gpointer data) noexcept {
+  const std::unique_ptr<std::weak_ptr<WindowCore>> owned(static_cast<std::weak_ptr<WindowCore>*>(data));
+}
 }  // namespace
 
 std::shared_ptr<WindowCore> core_of(WebKitWebView* webview) {
@@ -47,7 +51,8 @@ std::shared_ptr<WindowCore> core_of(WebKitWebView* webview) {
 }
 
 void attach_core(WebKitWebView* webview, const std::shared_ptr<WindowCore>& core) {
-  g_object_set_data_full(G_OBJECT(webview), kCoreKey, new std::weak_ptr<WindowCore>(core), free_weak_core);
+  g_object_set_data_full(G_OBJECT(webview), kCoreKey, std::make_unique<std::weak_ptr<WindowCore>>(core).release(),
+                         free_weak_core);
 }
 
 }  // namespace detail

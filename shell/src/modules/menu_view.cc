@@ -1,11 +1,10 @@
 #include "modules/menu_view.h"
 
 #include <cmath>
-#include <cstdio>
-#include <exception>
 
 #include "events.h"
 #include "modules/image_resource.h"
+#include "runtime/escaped_exception.h"
 
 namespace shell::detail {
 
@@ -99,8 +98,8 @@ void on_activate(GtkMenuItem* item, gpointer data) noexcept {
                       std::make_unique<std::weak_ptr<WindowCore>>(window).release(), free_weak_window);
     }
     deliver_to_page(*window, kMenuEvent, Json{{"id", node->id}});
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "a menu item's click ended with an exception: %s\n", e.what());
+  } catch (...) {
+    report_escaped_exception("a menu item's click");
   }
 }
 

@@ -1,11 +1,10 @@
 #include <glib.h>
 
 #include <atomic>
-#include <cstdio>
-#include <exception>
 #include <memory>
 #include <thread>
 
+#include "escaped_exception.h"
 #include "shell/main_thread.h"
 
 namespace shell {
@@ -20,10 +19,8 @@ gboolean run_posted(gpointer data) noexcept {
   auto& fn = *static_cast<Closure*>(data);
   try {
     fn();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "a main-thread call ended with an exception: %s\n", e.what());
   } catch (...) {
-    std::fprintf(stderr, "a main-thread call ended with an exception\n");
+    detail::report_escaped_exception("a main-thread call");
   }
   return G_SOURCE_REMOVE;
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "escaped_exception.h"
 #include "shell/tasks.h"
 
 namespace shell {
@@ -18,23 +19,13 @@ namespace {
 // therefore leaves no crowd of idle threads behind.
 constexpr auto kBlockingIdleTimeout = std::chrono::seconds(10);
 
-void report_escaped_exception(const char* where) noexcept {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s ended with an exception: %s\n", where, e.what());
-  } catch (...) {
-    std::fprintf(stderr, "%s ended with an exception\n", where);
-  }
-}
-
 // Runs fn and reports whether it returned normally; an exception never takes a thread down.
 bool run_guarded(std::function<void()>& fn, const char* where) noexcept {
   try {
     fn();
     return true;
   } catch (...) {
-    report_escaped_exception(where);
+    detail::report_escaped_exception(where);
     return false;
   }
 }
