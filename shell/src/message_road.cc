@@ -50,11 +50,9 @@ Responder message_responder(const std::shared_ptr<WindowCore>& window, JSCValue*
   auto state = std::make_shared<Responder::State>();
   webkit_script_message_reply_ref(reply);
   auto held = std::shared_ptr<WebKitScriptMessageReply>(reply, webkit_script_message_reply_unref);
-  state->deliver = [weak = std::weak_ptr<WindowCore>(window), generation = window->page_generation,
-                    held = std::move(held),
+  state->deliver = [page = CallingPage(window), held = std::move(held),
                     context = GRef<JSCContext>::retain(jsc_value_get_context(message))](const ipc::Answer& answer) {
-    auto core = weak.lock();
-    if (!core || core->webview == nullptr || core->page_generation != generation) return;  // dropped with the reply
+    if (!page.still_there()) return;  // dropped with the reply
     const std::string text = ipc::message_answer(answer);
     auto value = GRef<JSCValue>::adopt(jsc_value_new_from_json(context.get(), text.c_str()));
     webkit_script_message_reply_return_value(held.get(), value.get());

@@ -49,11 +49,9 @@ void answer_scheme(WebKitURISchemeRequest* request, const std::optional<std::str
 Responder scheme_responder(const std::shared_ptr<WindowCore>& window, WebKitURISchemeRequest* request,
                            std::optional<std::string> origin) {
   auto state = std::make_shared<Responder::State>();
-  state->deliver = [weak = std::weak_ptr<WindowCore>(window), generation = window->page_generation,
-                    held = GRef<WebKitURISchemeRequest>::retain(request),
+  state->deliver = [page = CallingPage(window), held = GRef<WebKitURISchemeRequest>::retain(request),
                     origin = std::move(origin)](const ipc::Answer& answer) {
-    auto core = weak.lock();
-    if (!core || core->webview == nullptr || core->page_generation != generation) {
+    if (!page.still_there()) {
       // The page that asked is gone; the request is only released.
       fail_scheme_request(held.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED, "the page is gone");
       return;

@@ -79,6 +79,24 @@ struct WindowCore {
   void notify(WindowEvent event);
 };
 
+// The page that made a call, as it was then: its answer is for that page only, not for the next
+// document of the same window nor for a window that has gone. Main thread.
+class CallingPage {
+ public:
+  explicit CallingPage(const std::shared_ptr<WindowCore>& window)
+      : window_(window), generation_(window->page_generation) {}
+  // The window, while it still shows the page that called; none otherwise.
+  std::shared_ptr<WindowCore> still_there() const {
+    auto core = window_.lock();
+    if (!core || core->webview == nullptr || core->page_generation != generation_) return nullptr;
+    return core;
+  }
+
+ private:
+  std::weak_ptr<WindowCore> window_;
+  std::uint64_t generation_;
+};
+
 // The core of the window that shows this webview, or none.
 std::shared_ptr<WindowCore> core_of(WebKitWebView* webview);
 void attach_core(WebKitWebView* webview, const std::shared_ptr<WindowCore>& core);
