@@ -138,7 +138,7 @@ TEST_F(ImageFiles, ReadsRegularImageFilesOnly) {
   EXPECT_EQ(shell::detail::read_image_file(dir_ + "/fifo").error(), "cannot read " + dir_ + "/fifo: not a regular file");
   EXPECT_EQ(shell::detail::read_image_file(dir_).error(), "cannot read " + dir_ + ": not a regular file");
   EXPECT_EQ(shell::detail::read_image_file(dir_ + "/missing.png").error(),
-            "cannot read " + dir_ + "/missing.png: No such file or directory");
+            "cannot read " + dir_ + "/missing.png: No such file or directory (os error 2)");
 }
 
 // The commands as the module runs them against the calling webview's table.

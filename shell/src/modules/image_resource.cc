@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <string_view>
+
+#include "telmi/os_error.h"
 
 namespace shell::detail {
 
@@ -132,13 +133,13 @@ ImageResult read_image_file(const std::string& path) {
   auto failure = [&path](std::string_view why) { return telmi::unexpected("cannot read " + path + ": " + std::string(why)); };
   // Non-blocking, so that a FIFO cannot hold the main thread at open; such files are refused next.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return failure(std::strerror(errno));
+  if (fd < 0) return failure(telmi::os_error_text(errno));
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } const closer{fd};
   struct stat status{};
-  if (::fstat(fd, &status) != 0) return failure(std::strerror(errno));
+  if (::fstat(fd, &status) != 0) return failure(telmi::os_error_text(errno));
   if (!S_ISREG(status.st_mode)) return failure("not a regular file");
   if (static_cast<std::uint64_t>(status.st_size) > kMaxImageFileBytes) return failure("the file is too large for an image");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
@@ -146,7 +147,7 @@ ImageResult read_image_file(const std::string& path) {
   while (got < bytes.size()) {
     const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return failure(std::strerror(errno));
+    if (n < 0) return failure(telmi::os_error_text(errno));
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
