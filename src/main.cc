@@ -4,7 +4,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "config/app_context.h"
 #include "dispatch/dispatch.h"
@@ -29,8 +28,8 @@ void prepare_webkit_switches() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> command_line(argv, argv + argc);
-  switch (signin::command_line_mode(std::span<const char* const>(argv, static_cast<std::size_t>(argc)))) {
+  const std::span<const char* const> command_line(argv, static_cast<std::size_t>(argc));
+  switch (signin::command_line_mode(command_line)) {
     case signin::CommandLineMode::SigninState: return signin::run_signin_state_mode();
     case signin::CommandLineMode::Signout: return signin::run_signout_mode();
     case signin::CommandLineMode::None: break;

@@ -85,11 +85,10 @@ class CallingPage {
  public:
   explicit CallingPage(const std::shared_ptr<WindowCore>& window)
       : window_(window), generation_(window->page_generation) {}
-  // The window, while it still shows the page that called; none otherwise.
-  std::shared_ptr<WindowCore> still_there() const {
-    auto core = window_.lock();
-    if (!core || core->webview == nullptr || core->page_generation != generation_) return nullptr;
-    return core;
+  // Whether the window still shows the page that called.
+  bool still_there() const {
+    const auto core = window_.lock();
+    return core && core->webview != nullptr && core->page_generation == generation_;
   }
 
  private:
@@ -100,6 +99,8 @@ class CallingPage {
 // The core of the window that shows this webview, or none.
 std::shared_ptr<WindowCore> core_of(WebKitWebView* webview);
 void attach_core(WebKitWebView* webview, const std::shared_ptr<WindowCore>& core);
+// Frees a std::weak_ptr<WindowCore> that was handed to GLib as data (made with make_unique).
+void free_weak_core(gpointer data) noexcept;
 
 // What window labels and event names are made of: ASCII letters, digits, '-', '/', ':' and '_'.
 inline bool is_name_char(char c) {

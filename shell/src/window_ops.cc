@@ -39,10 +39,11 @@ void WindowCore::notify(WindowEvent event) {
 
 namespace {
 constexpr const char* kCoreKey = "telmi-shell-window";
+}  // namespace
+
 void free_weak_core(gpointer data) noexcept {
   const std::unique_ptr<std::weak_ptr<WindowCore>> owned(static_cast<std::weak_ptr<WindowCore>*>(data));
 }
-}  // namespace
 
 std::shared_ptr<WindowCore> core_of(WebKitWebView* webview) {
   if (webview == nullptr) return nullptr;

@@ -1,4 +1,4 @@
-// Small Unicode helpers over UTF-8 text, backed by ICU's character properties. The strict
+// Small Unicode helpers over UTF-8 text, backed by ICU: full lower-casing and decoding. The strict
 // UTF-8 check and the White_Space trim are the sign-in library's (signin/text.h).
 #pragma once
 

@@ -76,10 +76,6 @@ gboolean refresh_later(gpointer data) noexcept {
   return G_SOURCE_REMOVE;
 }
 
-void free_weak_window(gpointer data) noexcept {
-  const std::unique_ptr<std::weak_ptr<WindowCore>> owned(static_cast<std::weak_ptr<WindowCore>*>(data));
-}
-
 void on_activate(GtkMenuItem* item, gpointer data) noexcept {
   const ItemLink& link = *static_cast<const ItemLink*>(data);
   auto node = link.node.lock();
@@ -95,7 +91,7 @@ void on_activate(GtkMenuItem* item, gpointer data) noexcept {
       // the same item follows once this click is over.
       node->checked = gtk_check_menu_item_get_active(reinterpret_cast<GtkCheckMenuItem*>(item)) != FALSE;
       g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, refresh_later,
-                      std::make_unique<std::weak_ptr<WindowCore>>(window).release(), free_weak_window);
+                      std::make_unique<std::weak_ptr<WindowCore>>(window).release(), free_weak_core);
     }
     deliver_to_page(*window, kMenuEvent, Json{{"id", node->id}});
   } catch (...) {
