@@ -18,20 +18,7 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// Empty when both readers agree on `text`, else what differs.
-std::string disagreement(std::string_view text) {
-  const Json expected = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  const auto got = parse_json_text(bytes_of(text), 10000);
-  if (!expected.is_discarded() && text.find('\0') != std::string_view::npos) {
-    // nlohmann stops at a NUL after the value; this reader refuses what follows the value.
-    return got ? "accepted a NUL after the value" : "";
-  }
-  if (expected.is_discarded() && !got) return {};
-  if (expected.is_discarded()) return "accepted what nlohmann refuses: " + got->dump();
-  if (!got) return "refused what nlohmann reads as " + expected.dump();
-  if (!test_support::same_json(*got, expected)) return "read " + got->dump() + " where nlohmann reads " + expected.dump();
-  return {};
-}
+std::string disagreement(std::string_view text) { return test_support::disagreement(text, 10000); }
 
 std::string printable(std::string_view text) {
   std::string out;
