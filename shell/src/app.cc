@@ -2,11 +2,11 @@
 #include <cstdio>
 
 #include "app_core.h"
-#include "events.h"
+#include "window/events.h"
 #include "main_op.h"
 #include "shell/tasks.h"
-#include "window_build.h"
-#include "window_core.h"
+#include "window/window_build.h"
+#include "window/window_core.h"
 
 namespace shell {
 

@@ -17,7 +17,7 @@
 
 #include "config/app_context.h"
 #include "ipc/invoke_key.h"
-#include "receive_buffer.h"
+#include "roads/receive_buffer.h"
 #include "shell/app.h"
 #include "shell/core_module.h"
 #include "shell/gobject.h"

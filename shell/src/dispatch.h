@@ -8,7 +8,7 @@
 #include "ipc/caller.h"
 #include "ipc/decode.h"
 #include "shell/request.h"
-#include "window_core.h"
+#include "window/window_core.h"
 
 namespace shell::detail {
 

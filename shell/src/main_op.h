@@ -9,7 +9,7 @@
 
 #include "app_core.h"
 #include "shell/main_thread.h"
-#include "window_core.h"
+#include "window/window_core.h"
 
 namespace shell::detail {
 

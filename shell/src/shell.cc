@@ -6,7 +6,7 @@
 
 #include "app_core.h"
 #include "core_modules.h"
-#include "events.h"
+#include "window/events.h"
 #include "ipc/answer.h"
 #include "shell/main_thread.h"
 

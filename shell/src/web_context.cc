@@ -6,7 +6,7 @@
 
 #include "ipc/caller.h"
 #include "telmi/os_error.h"
-#include "roads.h"
+#include "roads/roads.h"
 #include "runtime/base_dirs.h"
 
 namespace shell::detail {

@@ -5,7 +5,7 @@
 
 #include "app_core.h"
 #include "main_op.h"
-#include "window_core.h"
+#include "window/window_core.h"
 
 namespace shell {
 

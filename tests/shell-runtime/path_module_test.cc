@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app_core.h"
-#include "responder_state.h"
+#include "roads/responder_state.h"
 #include "scoped_env.h"
 #include "shell/core_module.h"
 #include "shell/main_thread.h"

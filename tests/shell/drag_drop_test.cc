@@ -1,7 +1,7 @@
 // The paths a file drop reports.
 #include <gtest/gtest.h>
 
-#include "drag_drop.h"
+#include "window/drag_drop.h"
 
 namespace shell::detail {
 namespace {

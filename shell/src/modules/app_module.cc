@@ -5,7 +5,7 @@
 
 #include "app_core.h"
 #include "core_modules.h"
-#include "events.h"
+#include "window/events.h"
 #include "modules/module_support.h"
 
 namespace shell::detail {

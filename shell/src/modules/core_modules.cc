@@ -1,7 +1,7 @@
 #include "core_modules.h"
 
 #include "app_core.h"
-#include "events.h"
+#include "window/events.h"
 #include "modules/image_module.h"
 #include "modules/menu_module.h"
 #include "modules/module_support.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "events.h"
+#include "window/events.h"
 #include "modules/image_resource.h"
 #include "runtime/escaped_exception.h"
 

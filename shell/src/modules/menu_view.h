@@ -9,7 +9,7 @@
 
 #include "modules/menu_model.h"
 #include "shell/app.h"
-#include "window_core.h"
+#include "window/window_core.h"
 
 namespace shell::detail {
 

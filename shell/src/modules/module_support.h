@@ -7,7 +7,7 @@
 
 #include "runtime/arg_reader.h"
 #include "shell/request.h"
-#include "window_core.h"
+#include "window/window_core.h"
 
 namespace shell::detail {
 

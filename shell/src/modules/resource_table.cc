@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "window_core.h"
+#include "window/window_core.h"
 
 namespace shell::detail {
 

@@ -4,7 +4,7 @@
 #include "app_core.h"
 #include "core_modules.h"
 #include "modules/module_support.h"
-#include "window_geometry.h"
+#include "window/window_geometry.h"
 
 namespace shell::detail {
 

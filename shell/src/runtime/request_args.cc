@@ -2,7 +2,7 @@
 
 #include "arg_reader.h"
 #include "shell/request.h"
-#include "window_core.h"
+#include "window/window_core.h"
 
 namespace shell::args {
 

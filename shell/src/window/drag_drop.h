@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "window_core.h"
+#include "window/window_core.h"
 
 namespace shell::detail {
 

@@ -1,4 +1,4 @@
-#include "scheme_response.h"
+#include "roads/scheme_response.h"
 
 #include "shell/gobject.h"
 

@@ -1,7 +1,7 @@
-#include "drag_drop.h"
+#include "window/drag_drop.h"
 
 #include "app_core.h"
-#include "events.h"
+#include "window/events.h"
 #include "shell/gobject.h"
 
 namespace shell::detail {

@@ -7,8 +7,8 @@
 #include "app_core.h"
 #include "main_op.h"
 #include "runtime/escaped_exception.h"
-#include "window_core.h"
-#include "window_geometry.h"
+#include "window/window_core.h"
+#include "window/window_geometry.h"
 
 namespace shell {
 

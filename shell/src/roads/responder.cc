@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "responder_state.h"
+#include "roads/responder_state.h"
 #include "shell/main_thread.h"
 
 namespace shell {

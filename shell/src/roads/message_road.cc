@@ -10,8 +10,8 @@
 #include "ipc/answer.h"
 #include "ipc/caller.h"
 #include "ipc/decode.h"
-#include "responder_state.h"
-#include "roads.h"
+#include "roads/responder_state.h"
+#include "roads/roads.h"
 
 namespace shell::detail {
 

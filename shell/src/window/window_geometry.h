@@ -4,7 +4,7 @@
 
 #include "shell/body.h"
 #include "shell/window.h"
-#include "window_core.h"
+#include "window/window_core.h"
 
 namespace shell::detail {
 

@@ -1,14 +1,14 @@
-#include "window_build.h"
+#include "window/window_build.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "drag_drop.h"
+#include "window/drag_drop.h"
 #include "ipc/caller.h"
-#include "roads.h"
+#include "roads/roads.h"
 #include "shell/main_thread.h"
 #include "web_context.h"
-#include "window_core.h"
+#include "window/window_core.h"
 
 namespace shell::detail {
 

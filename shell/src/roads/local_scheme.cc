@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "roads.h"
-#include "scheme_response.h"
+#include "roads/roads.h"
+#include "roads/scheme_response.h"
 
 namespace shell::detail {
 

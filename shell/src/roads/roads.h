@@ -4,7 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include "app_core.h"
-#include "window_core.h"
+#include "window/window_core.h"
 
 namespace shell::detail {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app_core.h"
-#include "window_core.h"
+#include "window/window_core.h"
 
 namespace shell::detail {
 

@@ -8,9 +8,9 @@
 #include "ipc/answer.h"
 #include "ipc/caller.h"
 #include "ipc/decode.h"
-#include "responder_state.h"
-#include "roads.h"
-#include "scheme_response.h"
+#include "roads/responder_state.h"
+#include "roads/roads.h"
+#include "roads/scheme_response.h"
 
 namespace shell::detail {
 

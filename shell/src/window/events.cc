@@ -1,4 +1,4 @@
-#include "events.h"
+#include "window/events.h"
 
 #include <algorithm>
 
