@@ -67,10 +67,11 @@ bool WindowRef::alive() const {
   return core && core->alive;
 }
 
+// Shown (mapped) and nothing more: an iconified window stays iconified. Bringing a window back
+// is set_focus's doing, which presents it.
 Status WindowRef::show() const {
   return on_window(core_, [](WindowCore& w) -> Status {
     gtk_widget_show_all(GTK_WIDGET(w.window));
-    if (w.state & GDK_WINDOW_STATE_ICONIFIED) gtk_window_deiconify(w.window);
     return ok();
   });
 }

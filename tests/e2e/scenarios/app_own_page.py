@@ -2,10 +2,11 @@
 window on an https page of the panel's host, a second instance of the application on another
 address of that host, and the names the dispatcher does not handle."""
 import os
+import subprocess
 import time
 
 from harness import children_of, managed_windows, timeout, wait_for
-from page_calls import calls_page, err, ok
+from page_calls import Steps, calls_page, err, ok, stepping_page
 
 OTHER_PAGE = "https://app.telmi.test/app/other"
 
@@ -25,6 +26,28 @@ def test_gate_and_ready_answer_the_main_window_on_its_own_page(s):
     assert got[3:] == [err("Command fenu_devtools not found"), err("Command fenu_private_window not found"),
                        err("Command fenu_set_options not found")], got
     assert app.wait_window().mapped()
+
+
+def iconified(window):
+    """Iconic for the window manager, and no longer on the screen."""
+    return "HIDDEN" in window.state() and not window.mapped()
+
+
+@timeout(90)
+def test_gate_leaves_an_iconified_main_window_iconified(s):
+    s.platform.page("/app/marovi", stepping_page(s))
+    app = s.start_app()
+    s.platform.wait_report("ready", 30)
+    window = app.wait_window()
+    step = Steps(s)
+    subprocess.run(["xdotool", "windowminimize", str(window.id)], check=True)
+    wait_for(lambda: iconified(window), 10, "the main window iconified")
+    assert step(["telmi_gate_open", {}], ["telmi_gate_show", {}]) == [ok(), ok()]
+    time.sleep(1)  # time for the window manager to act on anything the shell may have asked
+    assert iconified(window), window.state()
+    # Bringing the window to the front is what brings an iconified window back.
+    assert step(["telmi_window_ctl", {"op": "front"}]) == [ok()]
+    wait_for(lambda: not iconified(window), 10, "the main window back on the screen")
 
 
 @timeout(90)
