@@ -44,9 +44,9 @@ telmi::expected<std::string, InstallFailure> check_and_start_installer(const std
     return text_failure(kIncompleteDownload);
   }
   // Links are not followed: the update folder holds only files this application made.
-  UniqueFd received_file(::openat(folder->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  auto received_file = open_installer_file(folder->get(), name, O_RDONLY);
   struct stat st {};
-  if (!received_file || ::fstat(received_file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 ||
+  if (!received_file || ::fstat(received_file->get(), &st) != 0 || st.st_size == 0 ||
       static_cast<std::uint64_t>(st.st_size) != received) {
     return text_failure(kIncompleteDownload);
   }
@@ -61,7 +61,7 @@ telmi::expected<std::string, InstallFailure> check_and_start_installer(const std
                          kInstallerMode));
   if (!copy) return os_failure(errno);
 
-  auto checked = copy_verified_installer(received_file.get(), received, copy.get(), publisher_key);
+  auto checked = copy_verified_installer(received_file->get(), received, copy.get(), publisher_key);
   if (!checked) {
     copy.reset();
     ::unlinkat(verified->get(), name.c_str(), 0);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "telmi/regular_file.h"
+
 namespace telmi::update {
 
 namespace {
@@ -77,17 +79,21 @@ telmi::expected<UniqueFd, int> open_private_subfolder(int parent_fd, const std::
   return checked_folder(::openat(parent_fd, name.c_str(), kFolderOpenFlags));
 }
 
+telmi::expected<UniqueFd, int> open_installer_file(int folder_fd, const std::string& name, int flags, mode_t mode) {
+  auto fd = telmi::open_regular_file(folder_fd, name.c_str(), flags, mode);
+  if (!fd) return telmi::unexpected(fd.error());
+  return UniqueFd(*fd);
+}
+
 telmi::expected<void, int> create_empty_file(int folder_fd, const std::string& name) {
-  UniqueFd file(::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kFileMode));
-  if (!file) return telmi::unexpected(errno);
-  if (int e = file.close()) return telmi::unexpected(e);
+  auto file = open_installer_file(folder_fd, name, O_WRONLY | O_CREAT | O_TRUNC, kFileMode);
+  if (!file) return telmi::unexpected(file.error());
+  if (int e = file->close()) return telmi::unexpected(e);
   return {};
 }
 
 telmi::expected<UniqueFd, int> open_for_append(int folder_fd, const std::string& name) {
-  UniqueFd file(::openat(folder_fd, name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
-  if (!file) return telmi::unexpected(errno);
-  return file;
+  return open_installer_file(folder_fd, name, O_WRONLY | O_APPEND);
 }
 
 telmi::expected<void, int> write_all(int fd, std::span<const std::uint8_t> bytes) {

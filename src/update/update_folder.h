@@ -4,6 +4,8 @@
 // reached from the folder's descriptor without following a symbolic link.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -39,6 +41,10 @@ telmi::expected<UniqueFd, int> open_private_folder(const std::string& path, Crea
 // The same for a folder inside an opened one.
 telmi::expected<UniqueFd, int> open_private_subfolder(int parent_fd, const std::string& name, Create create);
 
+// Opens a file of the folder with open(2) flags; anything but a regular file is refused (a
+// link, a FIFO, a directory, a socket or a device put there by someone else) without ever
+// waiting. Errors are errno values.
+telmi::expected<UniqueFd, int> open_installer_file(int folder_fd, const std::string& name, int flags, mode_t mode = 0);
 // Creates the file or empties it, then closes it; mode 0666 reduced by the umask.
 telmi::expected<void, int> create_empty_file(int folder_fd, const std::string& name);
 // Opens an existing file for appending.

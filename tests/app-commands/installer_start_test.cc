@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <functional>
+
 #include "installer_launch.h"
+#include "odd_files.h"
 #include "signing.h"
 #include "telmi/update_publisher_key.h"
 #include "test_files.h"
@@ -93,6 +97,48 @@ TEST_F(InstallerStart, ALinkInTheFolderIsNotFollowed) {
   write_file(dir_ / "outside.AppImage", file);
   std::filesystem::create_symlink(dir_ / "outside.AppImage", std::filesystem::path(folder_) / "l.AppImage");
   EXPECT_EQ(failure(installer_path(folder_, "l.AppImage"), 0, file.size()), kIncompleteDownload);
+  EXPECT_FALSE(std::filesystem::exists(marker_));
+}
+
+// Someone else's file in place of the installer, before the begin or between the last piece
+// and the install: every open of it answers at once, and none follows the link.
+TEST_F(InstallerStart, FilesThatAreNotRegularAreRefusedAtOnce) {
+  using telmi::testing::OddFile;
+  struct Case {
+    OddFile kind;
+    int create_or_append_error;
+  };
+  const Case cases[] = {
+      {OddFile::Fifo, ENXIO},
+      {OddFile::Directory, EISDIR},
+      {OddFile::Socket, ENXIO},
+      {OddFile::DanglingLink, ELOOP},
+  };
+  auto folder = open_private_folder(folder_, Create::Nothing);
+  ASSERT_TRUE(folder);
+  for (const Case& c : cases) {
+    const std::string name = "odd-" + std::to_string(static_cast<int>(c.kind)) + ".deb";
+    const std::filesystem::path planted = std::filesystem::path(folder_) / name;
+    SCOPED_TRACE(std::string(telmi::testing::name_of(c.kind)));
+    telmi::testing::plant_odd_file(planted, c.kind);
+    const std::filesystem::path fifo = c.kind == OddFile::Fifo ? planted : std::filesystem::path();
+    const auto within_a_second = [&fifo](const std::function<void()>& call) {
+      return telmi::testing::returns_within_a_second(call, fifo);
+    };
+
+    telmi::expected<void, int> created;
+    EXPECT_TRUE(within_a_second([&] { created = create_empty_file(folder->get(), name); })) << "begin";
+    EXPECT_EQ(created ? 0 : created.error(), c.create_or_append_error);
+
+    telmi::expected<UniqueFd, int> appended = telmi::unexpected(0);
+    EXPECT_TRUE(within_a_second([&] { appended = open_for_append(folder->get(), name); })) << "chunk";
+    EXPECT_EQ(appended ? 0 : appended.error(), c.create_or_append_error);
+
+    std::string installed;
+    EXPECT_TRUE(within_a_second([&] { installed = failure(installer_path(folder_, name), 0, 5); })) << "install";
+    EXPECT_EQ(installed, kIncompleteDownload);
+    EXPECT_FALSE(std::filesystem::exists(planted.string() + ".missing")) << "nothing is made behind a link";
+  }
   EXPECT_FALSE(std::filesystem::exists(marker_));
 }
 
