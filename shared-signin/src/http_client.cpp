@@ -3,7 +3,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
+#include <optional>
+
+#include "weburl/url.h"
 
 namespace signin {
 namespace {
@@ -28,6 +32,54 @@ bool is_valid_header_value(std::string_view value) noexcept {
 struct SlistFree {
   void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
 };
+using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
+
+bool append_header(HeaderList& list, const std::string& line) {
+  // The list's head stays the same after the first append; only that one is taken over.
+  curl_slist* head = curl_slist_append(list.get(), line.c_str());
+  if (!head) return false;
+  if (!list) list.reset(head);
+  return true;
+}
+
+bool is_followed_redirect(long status) noexcept {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// 307 and 308 ask for the same request again; after 301, 302 and 303 a POST becomes a GET
+// without its body, as HTTP user agents and libcurl do.
+bool keeps_method_and_body(long status) noexcept { return status == 307 || status == 308; }
+
+// The address a redirect leads to when it stays within the origin (scheme, host and port) of
+// the request that got it, its fragment dropped; none when it leaves it or cannot be read.
+std::optional<std::string> same_origin_target(const std::string& from, std::string_view location) {
+  if (location.empty()) return std::nullopt;
+  const auto base = weburl::parse(from);
+  if (!base) return std::nullopt;
+  const auto target = weburl::parse(location, &*base);
+  if (!target) return std::nullopt;
+  const std::string origin = target->origin();
+  if (origin == "null" || origin != base->origin()) return std::nullopt;
+  const std::string_view href = target->href();
+  return std::string(href.substr(0, href.size() - target->hash().size()));
+}
+
+std::string_view trimmed(std::string_view text) noexcept {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The value of a "Location:" header line, or none for any other line.
+std::optional<std::string_view> location_value(std::string_view line) noexcept {
+  constexpr std::string_view kName = "location:";
+  if (line.size() < kName.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kName.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(line[i])) != kName[i]) return std::nullopt;
+  }
+  return trimmed(line.substr(kName.size()));
+}
 
 }  // namespace
 
@@ -45,13 +97,44 @@ struct HttpClient::Handles {
 struct HttpReply::Transfer {
   HttpClient::Handles* handles = nullptr;
   std::string request_body;
-  std::unique_ptr<curl_slist, SlistFree> request_headers;
+  HeaderList request_headers;  // with the body: Content-Type and the caller's
+  HeaderList bodiless_headers;  // after a redirect that drops the body: the caller's alone
   std::string body;
+  std::string location;  // of the last head
   long status = 0;
   bool head_complete = false;  // the final reply's head is in
   bool finished = false;       // libcurl has completed the transfer
   CURLcode result = CURLE_OK;
   bool attached = false;
+
+  // Sends the request to `url`, as a POST with the body or as a GET without it.
+  bool start(const std::string& url, bool with_body) {
+    body.clear();
+    location.clear();
+    status = 0;
+    head_complete = false;
+    finished = false;
+    result = CURLE_OK;
+    CURL* easy = handles->easy;
+    bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    if (with_body) {
+      ok = ok && curl_easy_setopt(easy, CURLOPT_POST, 1L) == CURLE_OK &&
+           curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request_body.data()) == CURLE_OK &&
+           curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_body.size())) ==
+               CURLE_OK &&
+           curl_easy_setopt(easy, CURLOPT_HTTPHEADER, request_headers.get()) == CURLE_OK;
+    } else {
+      ok = ok && curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+           curl_easy_setopt(easy, CURLOPT_HTTPHEADER, bodiless_headers.get()) == CURLE_OK;
+    }
+    ok = ok && curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header) == CURLE_OK &&
+         curl_easy_setopt(easy, CURLOPT_HEADERDATA, this) == CURLE_OK &&
+         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body) == CURLE_OK &&
+         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) == CURLE_OK;
+    if (!ok || curl_multi_add_handle(handles->multi, easy) != CURLM_OK) return false;
+    attached = true;
+    return true;
+  }
 
   enum class Outcome { HeadIn, Finished, TimedOut, Failed };
 
@@ -85,11 +168,15 @@ struct HttpReply::Transfer {
     auto* transfer = static_cast<Transfer*>(self);
     const size_t length = size * count;
     const std::string_view line(data, length);
-    if (line == "\r\n" || line == "\n") {
+    if (line.starts_with("HTTP/")) {
+      transfer->location.clear();
+    } else if (const auto location = location_value(line)) {
+      if (transfer->location.empty()) transfer->location.assign(*location);
+    } else if (line == "\r\n" || line == "\n") {
       long code = 0;
       curl_easy_getinfo(transfer->handles->easy, CURLINFO_RESPONSE_CODE, &code);
-      // An interim 1xx head is not the reply; a 3xx head may be followed, and when it is not
-      // the transfer simply finishes with it.
+      // An interim 1xx head is not the reply; a 3xx head is read to its end, and then either
+      // followed or taken as the reply.
       if (code >= 200 && (code < 300 || code >= 400)) {
         transfer->status = code;
         transfer->head_complete = true;
@@ -159,14 +246,9 @@ std::optional<HttpClient> HttpClient::build(const HttpClientSettings& settings) 
   if (ok && settings.user_agent) {
     ok = curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.user_agent->c_str()) == CURLE_OK;
   }
-  if (ok && settings.follow_redirects) {
-    // libcurl leaves out a caller's own Authorization header once a redirect leaves the first
-    // host (or port, or scheme) unless CURLOPT_UNRESTRICTED_AUTH is on; it stays off.
-    ok = curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
-         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
-         curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L) == CURLE_OK;
-  }
+  // Redirects are this client's own business (below), never libcurl's: libcurl would follow
+  // one to any host and send the body there.
+  ok = ok && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
   if (!ok) return std::nullopt;
   return HttpClient(std::move(handles));
 }
@@ -177,58 +259,55 @@ telmi::expected<HttpReply, NetErrorKind> HttpClient::post_json(std::string_view 
   transfer->handles = handles_.get();
   transfer->request_body = std::move(json_body);
 
-  const auto append = [&](const std::string& line) {
-    // The list's head stays the same after the first append; only that one is taken over.
-    curl_slist* head = curl_slist_append(transfer->request_headers.get(), line.c_str());
-    if (!head) return false;
-    if (!transfer->request_headers) transfer->request_headers.reset(head);
-    return true;
-  };
   // An empty Expect header keeps libcurl from waiting for "100 Continue" on larger bodies.
-  if (!append("Content-Type: application/json") || !append("Expect:")) {
+  if (!append_header(transfer->request_headers, "Content-Type: application/json") ||
+      !append_header(transfer->request_headers, "Expect:")) {
     return telmi::unexpected(NetErrorKind::Unavailable);
   }
   for (const HttpHeader& header : headers) {
-    if (!is_valid_header_value(header.value) || !append(header.name + ": " + header.value)) {
+    const std::string line = header.name + ": " + header.value;
+    if (!is_valid_header_value(header.value) || !append_header(transfer->request_headers, line) ||
+        !append_header(transfer->bodiless_headers, line)) {
       return telmi::unexpected(NetErrorKind::Unavailable);
     }
   }
 
-  CURL* easy = handles_->easy;
-  const std::string url_text(url);
-  const bool ok =
-      curl_easy_setopt(easy, CURLOPT_URL, url_text.c_str()) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_POST, 1L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->request_body.data()) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->request_body.size())) ==
-          CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->request_headers.get()) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpReply::Transfer::on_header) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get()) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpReply::Transfer::on_body) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get()) == CURLE_OK;
-  if (!ok || curl_multi_add_handle(handles_->multi, easy) != CURLM_OK) {
-    return telmi::unexpected(NetErrorKind::Unavailable);
-  }
-  transfer->attached = true;
-
   const auto deadline = Clock::now() + handles_->settings.total_timeout;
-  switch (transfer->drive(deadline, true)) {
-    case HttpReply::Transfer::Outcome::HeadIn:
-      break;
-    case HttpReply::Transfer::Outcome::Finished:
-      if (transfer->result != CURLE_OK) {
-        transfer->detach();
-        return telmi::unexpected(NetErrorKind::Unavailable);
-      }
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer->status);
-      break;
-    case HttpReply::Transfer::Outcome::TimedOut:
-    case HttpReply::Transfer::Outcome::Failed:
+  std::string address(url);
+  bool with_body = true;
+  for (long redirects = 0;; ++redirects) {
+    if (!transfer->start(address, with_body)) {
       transfer->detach();
       return telmi::unexpected(NetErrorKind::Unavailable);
+    }
+    switch (transfer->drive(deadline, true)) {
+      case HttpReply::Transfer::Outcome::HeadIn:
+        return HttpReply(std::move(transfer));
+      case HttpReply::Transfer::Outcome::Finished:
+        if (transfer->result != CURLE_OK) {
+          transfer->detach();
+          return telmi::unexpected(NetErrorKind::Unavailable);
+        }
+        curl_easy_getinfo(handles_->easy, CURLINFO_RESPONSE_CODE, &transfer->status);
+        break;
+      case HttpReply::Transfer::Outcome::TimedOut:
+      case HttpReply::Transfer::Outcome::Failed:
+        transfer->detach();
+        return telmi::unexpected(NetErrorKind::Unavailable);
+    }
+    // Every request is meant for the one origin it was sent to: a redirect that leaves it
+    // is not followed, so that neither the body nor a header reaches another host.
+    const long status = transfer->status;
+    if (!handles_->settings.follow_same_origin_redirects || redirects == kMaxRedirects ||
+        !is_followed_redirect(status)) {
+      return HttpReply(std::move(transfer));
+    }
+    auto next = same_origin_target(address, transfer->location);
+    if (!next) return HttpReply(std::move(transfer));
+    transfer->detach();
+    address = std::move(*next);
+    with_body = with_body && keeps_method_and_body(status);
   }
-  return HttpReply(std::move(transfer));
 }
 
 }  // namespace signin

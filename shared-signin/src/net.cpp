@@ -45,10 +45,10 @@ HttpClient signin_http_client() {
   if (auto client = HttpClient::build({.connect_timeout = 4s,
                                        .total_timeout = 8s,
                                        .user_agent = std::string(kUserAgent),
-                                       .follow_redirects = true})) {
+                                       .follow_same_origin_redirects = true})) {
     return std::move(*client);
   }
-  if (auto fallback = HttpClient::build({.connect_timeout = std::nullopt, .total_timeout = 30s, .user_agent = std::nullopt, .follow_redirects = false})) {
+  if (auto fallback = HttpClient::build({.connect_timeout = std::nullopt, .total_timeout = 30s, .user_agent = std::nullopt, .follow_same_origin_redirects = false})) {
     return std::move(*fallback);
   }
   std::fputs("the HTTPS client of the shared sign-in cannot be built\n", stderr);

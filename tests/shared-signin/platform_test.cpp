@@ -174,32 +174,90 @@ TEST_F(PlatformTest, BearerWithAControlCharacterIsNeverSent) {
   EXPECT_TRUE(platform_->requests().empty());
 }
 
-TEST_F(PlatformTest, RedirectsStayOnHttpsAndKeepTheBearerAtHome) {
+// A request is the platform's alone: a redirect to any other origin is not followed (the
+// reply is the 3xx itself, Unavailable), one within the origin is, with the method and body
+// that its status asks for.
+TEST_F(PlatformTest, RedirectsAreFollowedOnlyWithinThePlatformsOrigin) {
   HttpClient client = signin_http_client();
-  const json good = TestPlatform::answer(200, R"({"ticket":")" + kTicket + R"("})");
-  const auto redirect_to = [](const std::string& location) {
-    return json{{"status", 307}, {"body", "{}"}, {"headers", {{"Location", location}}}};
+  const auto redirect_to = [](int status, const std::string& location) {
+    return json{{"status", status}, {"body", "{}"}, {"headers", {{"Location", location}}}};
   };
+  struct Request {
+    const char* path;
+    std::function<std::optional<NetErrorKind>()> run;
+    std::string body;
+    std::string good_reply;
+  };
+  const std::vector<Request> requests = {
+      {"/api/auth/refresh",
+       [&] {
+         auto r = refresh_session(client, "rt-secret-0123456789");
+         return r ? std::nullopt : std::optional(r.error());
+       },
+       R"({"refreshToken":"rt-secret-0123456789"})", R"({"token":"at","refreshToken":"rt2"})"},
+      {"/api/sso/ticket",
+       [&] {
+         auto r = mint_ticket(client, "secret-bearer");
+         return r ? std::nullopt : std::optional(r.error());
+       },
+       R"({"panel":"fenu-desktop"})", R"({"ticket":")" + kTicket + R"("})"},
+      {"/api/auth/logout",
+       [&] {
+         logout_everywhere(client, "rt-secret-0123456789");
+         return std::optional<NetErrorKind>();
+       },
+       R"({"everywhere":true,"refreshToken":"rt-secret-0123456789"})", "{}"},
+  };
+  for (const Request& request : requests) {
+    const std::string moved = std::string(request.path) + "-moved";
+    for (const int status : {301, 302, 303, 307, 308}) {
+      SCOPED_TRACE(std::string(request.path) + " " + std::to_string(status));
+      for (const std::string& elsewhere : {"https://other.telmi.test" + moved, "http://app.telmi.test" + moved,
+                                          "https://app.telmi.test:8443" + moved, "//other.telmi.test" + moved}) {
+        platform_->reset();
+        platform_->script({{request.path, redirect_to(status, elsewhere)},
+                           {"other.telmi.test" + moved, TestPlatform::answer(200, request.good_reply)}});
+        if (std::string(request.path) != "/api/auth/logout") {
+          EXPECT_EQ(request.run(), NetErrorKind::Unavailable) << elsewhere;
+        } else {
+          request.run();
+        }
+        const json received = platform_->requests();
+        ASSERT_EQ(received.size(), 1u) << elsewhere << ": nothing goes anywhere else";
+        EXPECT_EQ(received[0]["host"], "app.telmi.test");
+      }
 
-  platform_->script({{"/api/sso/ticket", redirect_to("/api/sso/ticket2")}, {"/api/sso/ticket2", good}});
-  ASSERT_TRUE(mint_ticket(client, "secret-bearer"));
-  EXPECT_EQ(lower_headers(platform_->requests()[1]).at("authorization"), "Bearer secret-bearer");
+      platform_->reset();
+      platform_->script({{request.path, redirect_to(status, "https://app.telmi.test:443" + moved + "#f")},
+                         {moved, TestPlatform::answer(200, request.good_reply)}});
+      EXPECT_EQ(request.run(), std::nullopt);
+      const json received = platform_->requests();
+      ASSERT_EQ(received.size(), 2u);
+      EXPECT_EQ(received[1]["host"], "app.telmi.test");
+      EXPECT_EQ(received[1]["path"], moved);
+      const auto headers = lower_headers(received[1]);
+      EXPECT_EQ(headers.at("user-agent"), "TelmiDesktop-Signin/0.1.0");
+      if (std::string(request.path) == "/api/sso/ticket") {
+        EXPECT_EQ(headers.at("authorization"), "Bearer secret-bearer") << "the bearer stays within the origin";
+      }
+      if (status == 307 || status == 308) {
+        EXPECT_EQ(received[1]["method"], "POST");
+        EXPECT_EQ(received[1]["body"], request.body);
+        EXPECT_EQ(headers.at("content-type"), "application/json");
+      } else {
+        EXPECT_EQ(received[1]["method"], "GET");
+        EXPECT_EQ(received[1]["body"], "");
+        EXPECT_EQ(headers.count("content-type"), 0u);
+      }
+    }
+  }
 
-  platform_->reset();
-  platform_->script({{"/api/sso/ticket", redirect_to("https://other.telmi.test/api/sso/ticket")},
-                     {"other.telmi.test/api/sso/ticket", good}});
-  ASSERT_TRUE(mint_ticket(client, "secret-bearer"));
-  const json requests = platform_->requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1]["host"], "other.telmi.test");
-  EXPECT_EQ(lower_headers(requests[1]).count("authorization"), 0u);
-
-  for (const char* location : {"http://app.telmi.test/api/sso/ticket2", "https://rogue.telmi.test/api/sso/ticket",
-                               "/api/sso/ticket"}) {
+  // At most three redirects, also within the origin; an unusable Location is the reply itself.
+  for (const char* location : {"/api/sso/ticket", "", "https://[::1"}) {
     platform_->reset();
-    platform_->script({{"/api/sso/ticket", redirect_to(location)}, {"/api/sso/ticket2", good},
-                       {"rogue.telmi.test/api/sso/ticket", good}});
+    platform_->script({{"/api/sso/ticket", redirect_to(307, location)}});
     EXPECT_EQ(mint_ticket(client, "secret-bearer").error(), NetErrorKind::Unavailable) << location;
+    EXPECT_EQ(platform_->requests().size(), std::string_view(location) == "/api/sso/ticket" ? 4u : 1u) << location;
   }
 }
 

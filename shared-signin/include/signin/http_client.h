@@ -2,7 +2,10 @@
 //
 // Deadlines: a connect timeout, then the total timeout from sending until the final reply's
 // status and headers are in; reading the body gets a fresh deadline of the same length.
-// Redirects: at most a few, https only, and no Authorization header towards another host.
+// Redirects: when asked, at most three, each only within the origin (scheme, host and port)
+// of the address it came from; a redirect elsewhere is not followed but is the reply itself,
+// so nothing of a request ever reaches another host. 307 and 308 are followed with the same
+// request; after 301, 302 and 303 it becomes a GET without the body and its Content-Type.
 // TLS verification is always on. libcurl's debug output is never switched on, so a header
 // marked sensitive (the bearer value) cannot appear in any trace.
 #pragma once
@@ -31,7 +34,7 @@ struct HttpClientSettings {
   std::optional<std::chrono::milliseconds> connect_timeout;
   std::chrono::milliseconds total_timeout;
   std::optional<std::string> user_agent;
-  bool follow_redirects = false;
+  bool follow_same_origin_redirects = false;
 };
 
 class HttpClient;
