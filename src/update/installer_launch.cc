@@ -35,7 +35,8 @@ ProcessSpec installer_process(InstallerKind kind, const std::string& path) {
 }
 
 telmi::expected<std::string, InstallFailure> check_and_start_installer(const std::string& path, std::uint64_t total,
-                                                                       std::uint64_t received, EVP_PKEY* publisher_key) {
+                                                                       std::uint64_t received,
+                                                                       std::string_view publisher_key_pem) {
   const auto [folder_path, name] = split_installer_path(path);
   auto folder = open_private_folder(folder_path, Create::Nothing);
   if (!folder) {
@@ -51,6 +52,9 @@ telmi::expected<std::string, InstallFailure> check_and_start_installer(const std
     return text_failure(kIncompleteDownload);
   }
   if (total != 0 && total != received) return text_failure(kSizeMismatch);
+  // A key that does not load verifies nothing: every installer then fails the signature check.
+  const auto publisher_key = load_public_key(publisher_key_pem);
+  if (!publisher_key) return text_failure(kSignatureInvalid);
 
   const std::string verified_name(kVerifiedFolder);
   auto verified = open_private_subfolder(folder->get(), verified_name, Create::MissingFolders);
@@ -61,7 +65,7 @@ telmi::expected<std::string, InstallFailure> check_and_start_installer(const std
                          kInstallerMode));
   if (!copy) return os_failure(errno);
 
-  auto checked = copy_verified_installer(received_file->get(), received, copy.get(), publisher_key);
+  auto checked = copy_verified_installer(received_file->get(), received, copy.get(), publisher_key->get());
   if (!checked) {
     copy.reset();
     ::unlinkat(verified->get(), name.c_str(), 0);

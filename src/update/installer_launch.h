@@ -9,8 +9,6 @@
 #include "installer_name.h"
 #include "telmi/expected.h"
 
-typedef struct evp_pkey_st EVP_PKEY;
-
 namespace telmi::update {
 
 inline constexpr std::string_view kIncompleteDownload = "incomplete download";
@@ -31,9 +29,11 @@ struct InstallFailure {
 };
 
 // Checks the installer received at `path` (its size against the counts, then the publisher's
-// signature), copies exactly the signed bytes to the verified folder and starts that copy by
-// its kind, without waiting for it. Returns the path started.
+// signature, with the key loaded from `publisher_key_pem` only once the sizes hold), copies
+// exactly the signed bytes to the verified folder and starts that copy by its kind, without
+// waiting for it. Returns the path started.
 telmi::expected<std::string, InstallFailure> check_and_start_installer(const std::string& path, std::uint64_t total,
-                                                                       std::uint64_t received, EVP_PKEY* publisher_key);
+                                                                       std::uint64_t received,
+                                                                       std::string_view publisher_key_pem);
 
 }  // namespace telmi::update

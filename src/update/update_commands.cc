@@ -12,7 +12,6 @@
 #include "commands.h"
 #include "installer_launch.h"
 #include "installer_name.h"
-#include "installer_signature.h"
 #include "telmi/os_error.h"
 #include "telmi/update_publisher_key.h"
 #include "update_folder.h"
@@ -119,14 +118,16 @@ void telmi_update_chunk(Request& request, const App& app) {
 }
 
 void telmi_update_install(Request& request, const App& app) {
+  update::install_update(request, app, settings::kUpdatePublisherKeyPem);
+}
+
+void update::install_update(Request& request, const App& app, std::string_view publisher_key_pem) {
   const auto slot = app.state<UpdateSlot>();
   UpdateSlot::Fields copy;
   if (!slot->locked([&](UpdateSlot::Fields& fields) { copy = fields; })) return reject(request, kStatePoisoned);
   if (!copy.file) return reject(request, kNoDownload);
 
-  auto key = update::load_public_key(settings::kUpdatePublisherKeyPem);
-  if (!key) return reject(request, update::kSignatureInvalid);
-  auto started = update::check_and_start_installer(*copy.file, copy.total, copy.received, key->get());
+  auto started = update::check_and_start_installer(*copy.file, copy.total, copy.received, publisher_key_pem);
   if (!started) {
     const update::InstallFailure& failure = started.error();
     switch (failure.kind) {

@@ -41,7 +41,7 @@ class InstallerStart : public ::testing::Test {
   }
 
   std::string failure(const std::string& path, std::uint64_t total, std::uint64_t received) {
-    const auto result = check_and_start_installer(path, total, received, key_.get());
+    const auto result = check_and_start_installer(path, total, received, key_pem_);
     if (result) return "started " + *result;
     if (result.error().kind == InstallFailure::Kind::Text) return std::string(result.error().text);
     return (result.error().kind == InstallFailure::Kind::StartError ? "start error " : "os error ") +
@@ -53,12 +53,13 @@ class InstallerStart : public ::testing::Test {
   std::filesystem::path marker_ = dir_ / "installer-ran";
   std::string script_ = "#!/bin/sh\necho \"$#\" > '" + marker_.string() + "'\n";
   Pkey key_ = telmi::testing::make_ed25519_key();
+  std::string key_pem_ = telmi::testing::public_key_pem(key_.get());
 };
 
 TEST_F(InstallerStart, StartsACheckedCopyHoldingExactlyTheSignedBytes) {
   const std::string file = signed_installer(script_, key_.get());
   const std::string path = receive("Tool.AppImage", file);
-  const auto started = check_and_start_installer(path, file.size(), file.size(), key_.get());
+  const auto started = check_and_start_installer(path, file.size(), file.size(), key_pem_);
   ASSERT_TRUE(started);
   EXPECT_EQ(*started, folder_ + "/verified/Tool.AppImage");
   ASSERT_TRUE(wait_for_file(marker_));
@@ -71,7 +72,7 @@ TEST_F(InstallerStart, StartsACheckedCopyHoldingExactlyTheSignedBytes) {
 
   // Installing again replaces the copy and starts it again.
   std::filesystem::remove(marker_);
-  ASSERT_TRUE(check_and_start_installer(path, 0, file.size(), key_.get()));
+  ASSERT_TRUE(check_and_start_installer(path, 0, file.size(), key_pem_));
   EXPECT_TRUE(wait_for_file(marker_));
 }
 
@@ -162,7 +163,7 @@ TEST_F(InstallerStart, DebsGoToXdgOpenWithTheCheckedCopy) {
   telmi::testing::write_script(std::filesystem::path(bin) / "xdg-open", "printf '%s' \"$1\" > '" + marker_.string() + "'\n");
   ScopedEnv path("PATH", bin.c_str());
   const std::string deb = signed_installer("package bytes", key_.get());
-  ASSERT_TRUE(check_and_start_installer(receive("o.DEB", deb), 0, deb.size(), key_.get()));
+  ASSERT_TRUE(check_and_start_installer(receive("o.DEB", deb), 0, deb.size(), key_pem_));
   ASSERT_TRUE(wait_for_file(marker_));
   EXPECT_EQ(read_file(marker_), folder_ + "/verified/o.DEB");
   EXPECT_EQ(read_file(folder_ + "/verified/o.DEB"), "package bytes");
@@ -176,10 +177,8 @@ TEST_F(InstallerStart, ThePublishersToolSignsWhatThisBuildStarts) {
   const auto tool = run_to_end({{TELMI_SIGN_INSTALLER_TOOL, TELMI_TEST_PUBLISHER_PRIVATE_KEY,
                                  (dir_ / "plain.AppImage").string(), signed_path}});
   ASSERT_TRUE(tool && tool->succeeded());
-  const auto key = load_public_key(settings::kUpdatePublisherKeyPem);
-  ASSERT_TRUE(key);
   const auto size = std::filesystem::file_size(signed_path);
-  ASSERT_TRUE(check_and_start_installer(signed_path, size, size, key->get()));
+  ASSERT_TRUE(check_and_start_installer(signed_path, size, size, settings::kUpdatePublisherKeyPem));
   EXPECT_TRUE(wait_for_file(marker_));
 }
 #endif

@@ -13,6 +13,7 @@
 #include "read_file.h"
 #include "scoped_env.h"
 #include "scratch_dir.h"
+#include "update/update_commands.h"
 
 namespace telmi {
 namespace {
@@ -156,6 +157,22 @@ TEST_F(UpdateCommands, InstallComparesTheFileTheCountAndTheAnnouncedSize) {
          {kChunk, kDe, ok(5), progress(5, 0, -1)},
          {kInstall, "{}", err(update::kSignatureMissing)}});
   }
+}
+
+// The publisher's key is read only once the file has passed its size checks.
+TEST_F(UpdateCommands, SizeChecksComeBeforeThePublishersKey) {
+  const auto install_with_a_key_that_does_not_load = [this] {
+    return calls_.call_body(kInstall, Json::object(), [](shell::Request& request, const shell::App& app) {
+      update::install_update(request, app, "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----");
+    });
+  };
+  run({{kBegin, R"({"filename": "a.deb"})", ok(path("a.deb"))}, {kChunk, kAbc, ok(3), progress(3, 0, -1)},
+       {"grow a.deb"}});
+  EXPECT_EQ(shown(install_with_a_key_that_does_not_load()), "err incomplete download");
+  run({{kBegin, R"({"filename": "a.deb", "total": 2})", ok(path("a.deb"))}, {kChunk, kAbc, ok(3), progress(3, 2, 100)}});
+  EXPECT_EQ(shown(install_with_a_key_that_does_not_load()), "err size mismatch");
+  run({{kBegin, R"({"filename": "a.deb"})", ok(path("a.deb"))}, {kChunk, kAbc, ok(3), progress(3, 0, -1)}});
+  EXPECT_EQ(shown(install_with_a_key_that_does_not_load()), shown(err(update::kSignatureInvalid)));
 }
 
 }  // namespace
