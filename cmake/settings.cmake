@@ -19,8 +19,9 @@ target_include_directories(telmi_settings INTERFACE ${TELMI_GENERATED_DIR})
 # The publisher's key that installers must be signed with. A test build makes its own key pair
 # at configure time in the build folder (the private half is for the test signer only); any
 # other build trusts UPDATE_PUBLISHER_KEY, else the committed product key.
+find_program(TELMI_OPENSSL openssl REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/publisher_key.cmake)
 if(UPDATE_PUBLISHER_KEY_MAKE_TEST)
-  find_program(TELMI_OPENSSL openssl REQUIRED)
   set(UPDATE_TEST_KEY_DIR ${CMAKE_BINARY_DIR}/update-test-key)
   set(UPDATE_TEST_PRIVATE_KEY ${UPDATE_TEST_KEY_DIR}/publisher-test.pem)
   set(UPDATE_TEST_PUBLIC_KEY ${UPDATE_TEST_KEY_DIR}/publisher-test.pub.pem)
@@ -42,10 +43,13 @@ elseif(UPDATE_PUBLISHER_KEY)
 else()
   set(UPDATE_PUBLISHER_KEY_FILE ${CMAKE_CURRENT_LIST_DIR}/../src/update/keys/publisher-ed25519.pub.pem)
 endif()
+telmi_check_publisher_key(${UPDATE_PUBLISHER_KEY_FILE} ${TELMI_OPENSSL})
 file(READ ${UPDATE_PUBLISHER_KEY_FILE} UPDATE_PUBLISHER_KEY_PEM)
 string(STRIP "${UPDATE_PUBLISHER_KEY_PEM}" UPDATE_PUBLISHER_KEY_PEM)
+# The key is embedded as a raw string literal: nothing but the one block may stand around it.
 if(NOT UPDATE_PUBLISHER_KEY_PEM MATCHES "^-----BEGIN PUBLIC KEY-----\n[A-Za-z0-9+/=\n]+\n-----END PUBLIC KEY-----$")
-  message(FATAL_ERROR "${UPDATE_PUBLISHER_KEY_FILE} is not a PEM public key")
+  message(FATAL_ERROR "UPDATE_PUBLISHER_KEY (${UPDATE_PUBLISHER_KEY_FILE}): text around its PEM block, or lines "
+                      "that are not base64; it must hold only the block `openssl pkey -pubout` writes")
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${UPDATE_PUBLISHER_KEY_FILE})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/../src/update/update_publisher_key.h.in
