@@ -27,9 +27,9 @@ constexpr std::array<std::int8_t, 256> kTable = make_table();
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> decode_base64_lenient(std::string_view text) {
+std::optional<DecodedBytes> decode_base64_lenient(std::string_view text) {
   // Every four characters make at most three bytes, skipped ones none.
-  std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
+  DecodedBytes out(text.size() / 4 * 3 + 3);
   std::uint8_t* write = out.data();
   const auto* at = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = at + text.size();

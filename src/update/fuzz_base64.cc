@@ -1,4 +1,5 @@
 // The piece decoder against a plain reference: same acceptance, same bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> expected;
   const bool valid = reference(text, expected);
   if (decoded.has_value() != valid) std::abort();
-  if (valid && *decoded != expected) std::abort();
+  if (valid && !std::equal(decoded->begin(), decoded->end(), expected.begin(), expected.end())) std::abort();
   return 0;
 }

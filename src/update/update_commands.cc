@@ -74,7 +74,7 @@ void telmi_update_begin(Request& request, const App& app) {
 
 void telmi_update_chunk(Request& request, const App& app) {
   const auto slot = app.state<UpdateSlot>();
-  auto data = shell::args::required_text(request, "data");
+  const auto data = shell::args::required_text_view(request, "data");
   if (!data) return reject(request, data.error());
   const auto bytes = update::decode_base64_lenient(*data);
   if (!bytes) return reject(request, update::kBadBase64);

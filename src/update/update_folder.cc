@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -97,8 +98,12 @@ telmi::expected<UniqueFd, int> open_for_append(int folder_fd, const std::string&
 }
 
 telmi::expected<void, int> write_all(int fd, std::span<const std::uint8_t> bytes) {
+  // At most 1 MiB per call: the kernel sizes its page-cache blocks by the write, and blocks of
+  // 2 MiB and more must come whole from the free memory, which made a 4 MiB piece take ten
+  // times as long to write as four 1 MiB ones.
+  constexpr std::size_t kMostPerCall = std::size_t{1} << 20;
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), std::min(bytes.size(), kMostPerCall));
     if (n < 0) {
       if (errno == EINTR) continue;
       return telmi::unexpected(errno);

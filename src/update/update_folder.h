@@ -49,7 +49,7 @@ telmi::expected<UniqueFd, int> open_installer_file(int folder_fd, const std::str
 telmi::expected<void, int> create_empty_file(int folder_fd, const std::string& name);
 // Opens an existing file for appending.
 telmi::expected<UniqueFd, int> open_for_append(int folder_fd, const std::string& name);
-// Writes every byte, retrying short writes.
+// Writes every byte in order, retrying short writes.
 telmi::expected<void, int> write_all(int fd, std::span<const std::uint8_t> bytes);
 
 // The path as UTF-8 text: each maximal ill-formed byte sequence becomes U+FFFD.

@@ -127,14 +127,20 @@ float nearest_float(double value) noexcept {
   return static_cast<float>(value);
 }
 
-Taken<std::string> required_text(ArgSource source, std::string_view key) {
+Taken<std::string_view> required_text_view(ArgSource source, std::string_view key) {
   auto found = required_value(source, key);
   if (!found) return telmi::unexpected(std::move(found).error());
   const Json& value = **found;
   if (!value.is_string()) {
     return telmi::unexpected(argument_error(source.command, key, type_mismatch(value, "a string")));
   }
-  return value.get<std::string>();
+  return std::string_view(value.get_ref<const std::string&>());
+}
+
+Taken<std::string> required_text(ArgSource source, std::string_view key) {
+  auto text = required_text_view(source, key);
+  if (!text) return telmi::unexpected(std::move(text).error());
+  return std::string(*text);
 }
 
 Taken<std::optional<std::string>> optional_text(ArgSource source, std::string_view key) {

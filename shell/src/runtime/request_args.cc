@@ -18,6 +18,10 @@ telmi::expected<std::string, std::string> required_text(const Request& r, std::s
   return argread::required_text(source_of(r), key);
 }
 
+telmi::expected<std::string_view, std::string> required_text_view(const Request& r, std::string_view key) {
+  return argread::required_text_view(source_of(r), key);
+}
+
 telmi::expected<std::optional<std::string>, std::string> optional_text(const Request& r, std::string_view key) {
   return argread::optional_text(source_of(r), key);
 }
