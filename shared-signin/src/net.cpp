@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "json_text.h"
 #include "telmi/build_settings.h"
 #include "weburl/url.h"
 
@@ -61,6 +62,7 @@ telmi::expected<json, NetErrorKind> read_json_response(HttpReply reply) {
   if (status < 200 || status > 299) return telmi::unexpected(NetErrorKind::Unavailable);
   auto body = std::move(reply).read_body();
   if (!body) return telmi::unexpected(body.error());
+  if (detail::holds_nul(*body)) return telmi::unexpected(NetErrorKind::BadReply);
   json value = json::parse(*body, nullptr, false);
   if (value.is_discarded()) return telmi::unexpected(NetErrorKind::BadReply);
   return value;

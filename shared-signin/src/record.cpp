@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "json_text.h"
 #include "signin/directory.h"
 #include "telmi/build_settings.h"
 
@@ -188,7 +189,7 @@ bool is_token_charset(std::string_view text) noexcept {
 
 std::optional<SharedRecord> parse_shared_record(std::string_view text) {
   // The JSON library skips a leading byte order mark; the stored form allows only white space.
-  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  if (text.starts_with("\xEF\xBB\xBF") || detail::holds_nul(text)) return std::nullopt;
   RecordReader reader;
   if (!nlohmann::json::sax_parse(text, &reader, nlohmann::json::input_format_t::json, true, false)) {
     return std::nullopt;

@@ -79,7 +79,11 @@ TEST_F(PlatformTest, EveryStatusClass) {
 TEST_F(PlatformTest, TwoHundredWithoutAnObjectIsABadReply) {
   HttpClient client = signin_http_client();
   for (const Op& op : reading_operations()) {
-    for (const char* body : {"", "null", "[]", "[1]", "{\"token\":1}", "{} x", "nonsense"}) {
+    const std::string nul(1, '\0');
+    for (const std::string& body : {std::string(), std::string("null"), std::string("[]"), std::string("[1]"),
+                                    std::string("{\"token\":1}"), std::string("{} x"), std::string("nonsense"),
+                                    op.good_reply + nul + "junk", op.good_reply + nul, nul + op.good_reply,
+                                    op.good_reply.substr(0, 1) + nul + op.good_reply.substr(1)}) {
       platform_->script({{op.path, TestPlatform::answer(200, body)}});
       EXPECT_EQ(op.run(client), NetErrorKind::BadReply) << op.path << " '" << body << "'";
     }
