@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "own_directory.h"
 #include "signin/text.h"
+#include "telmi/regular_file.h"
 
 namespace signin {
 namespace {
@@ -28,6 +30,27 @@ std::uint32_t home_hash(std::string_view home) noexcept {
     h = (h ^ static_cast<std::uint8_t>(c)) * 0x1b3u;
   }
   return h;
+}
+
+// No marker that this program writes comes near this; a larger file is not one, and reading
+// it would only cost the watch memory and time.
+constexpr std::size_t kMarkerMaxBytes = std::size_t{1} << 20;
+
+// False when the file cannot be read or is larger than a marker may be.
+bool read_whole_marker(int fd, std::string& content) noexcept {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (content.size() + static_cast<std::size_t>(n) > kMarkerMaxBytes) return false;
+    try {
+      content.append(buffer, static_cast<std::size_t>(n));
+    } catch (...) {
+      return false;
+    }
+  }
 }
 
 }  // namespace
@@ -61,20 +84,12 @@ std::filesystem::path signin_dir() {
 std::int64_t read_signed_out_at(const std::filesystem::path& directory) noexcept {
   if (!detail::is_own_directory(directory)) return 0;
   const std::filesystem::path marker = directory / "signed-out-at";
-  const int fd = ::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return 0;
+  const auto fd = telmi::open_regular_file(AT_FDCWD, marker.c_str(), O_RDONLY);
+  if (!fd) return 0;
   std::string content;
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    char buffer[256];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      content.append(buffer, static_cast<std::size_t>(n));
-      if (content.size() > 4096) break;  // no valid marker is this long
-    }
-  }
-  ::close(fd);
+  const bool whole = read_whole_marker(*fd, content);
+  ::close(*fd);
+  if (!whole) return 0;
   if (!is_valid_utf8(content)) return 0;
   std::string_view digits = trim_unicode_white_space(content);
   // from_chars takes a leading '-' but not a '+'; exactly one sign of either kind is allowed.
@@ -91,9 +106,13 @@ std::int64_t read_signed_out_at(const std::filesystem::path& directory) noexcept
 namespace detail {
 
 bool is_own_directory(const std::filesystem::path& directory) noexcept {
+  const uid_t me = ::geteuid();
   struct stat st {};
   if (::lstat(directory.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+  // A link that this user made (to keep the folder somewhere else) is followed; one that
+  // another user planted in a shared temporary folder is not.
+  if (S_ISLNK(st.st_mode) && (st.st_uid != me || ::stat(directory.c_str(), &st) != 0)) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == me;
 }
 
 }  // namespace detail

@@ -12,6 +12,7 @@
 #include "signin/directory.h"
 #include "signin/net.h"
 #include "signin/store.h"
+#include "telmi/regular_file.h"
 
 namespace signin {
 namespace {
@@ -24,15 +25,16 @@ std::int64_t next_signed_out_at(std::int64_t now, std::int64_t previous) noexcep
 }
 
 // Best effort by design: a failure here leaves the sign-out successful. A link planted in the
-// directory is not followed, so the truncation can never reach some other file.
+// directory is not followed, so the truncation can never reach some other file, and a FIFO or
+// a device in the marker's place is left alone rather than waited for.
 void write_marker(const std::filesystem::path& dir, std::int64_t value) noexcept {
   if (!detail::is_own_directory(dir)) return;
   const std::filesystem::path marker = dir / "signed-out-at";
-  const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return;
+  const auto fd = telmi::open_regular_file(AT_FDCWD, marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (!fd) return;
   const std::string line = std::to_string(value) + "\n";
-  [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
-  ::close(fd);
+  [[maybe_unused]] const ssize_t written = ::write(*fd, line.data(), line.size());
+  ::close(*fd);
 }
 
 }  // namespace

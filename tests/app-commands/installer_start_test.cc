@@ -124,7 +124,7 @@ TEST_F(InstallerStart, FilesThatAreNotRegularAreRefusedAtOnce) {
     telmi::testing::plant_odd_file(planted, c.kind);
     const std::filesystem::path fifo = c.kind == OddFile::Fifo ? planted : std::filesystem::path();
     const auto within_a_second = [&fifo](const std::function<void()>& call) {
-      return telmi::testing::returns_within_a_second(call, fifo);
+      return telmi::testing::returns_within(std::chrono::seconds(1), call, fifo);
     };
 
     telmi::expected<void, int> created;

@@ -63,11 +63,15 @@ TEST(SignedOutAt, MarkerTextsReadAsValues) {
       {"\f42\v", 42}, {"9223372036854775807\n", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
       {"", 0}, {"\n", 0}, {"4 2", 0}, {"42ms", 0}, {"+", 0}, {"-", 0}, {"+-5", 0}, {"--5", 0},
       {"9223372036854775808", 0}, {"0x10", 0}, {"42\xff", 0}, {std::string("4\0" "2", 3), 0},
+      // The whole file counts, however much white space comes first, up to 1 MiB.
+      {std::string(5000, ' ') + "99999999999999\n", 99999999999999},
+      {std::string(1048576 - 2, '\n') + "42", 42}, {std::string(1048576 - 1, '\n') + "42", 0},
+      {"42" + std::string(5000, ' ') + "x", 0},
   };
   ScratchDir dir;
   for (const MarkerCase& c : cases) {
     write_file(dir.path() / "signed-out-at", c.content);
-    EXPECT_EQ(read_signed_out_at(dir.path()), c.value) << '"' << c.content << '"';
+    EXPECT_EQ(read_signed_out_at(dir.path()), c.value) << '"' << c.content.substr(0, 40) << "\" of " << c.content.size();
   }
 }
 
@@ -81,15 +85,20 @@ TEST(SignedOutAt, MissingOrForeignMarkerReadsZero) {
   std::filesystem::create_symlink(dir.path() / "elsewhere", dir.path() / "signed-out-at");
   EXPECT_EQ(read_signed_out_at(dir.path()), 0);
 
-  // Neither is a link standing for the directory, nor a directory of another user.
+  // A link of this user's own standing for the directory is followed; not a link of another
+  // user, nor one to a directory of another user.
   std::filesystem::remove(dir.path() / "signed-out-at");
   write_file(dir.path() / "signed-out-at", "99\n");
   std::filesystem::create_directory_symlink(dir.path(), dir.path() / "link");
-  EXPECT_EQ(read_signed_out_at(dir.path() / "link"), 0);
+  EXPECT_EQ(read_signed_out_at(dir.path() / "link"), 99);
   EXPECT_EQ(read_signed_out_at(dir.path()), 99);
   if (geteuid() == 0) {
+    ASSERT_EQ(lchown((dir.path() / "link").c_str(), 12345, 12345), 0);
+    EXPECT_EQ(read_signed_out_at(dir.path() / "link"), 0);
+    ASSERT_EQ(lchown((dir.path() / "link").c_str(), 0, 0), 0);
     ASSERT_EQ(chown(dir.path().c_str(), 12345, 12345), 0);
     EXPECT_EQ(read_signed_out_at(dir.path()), 0);
+    EXPECT_EQ(read_signed_out_at(dir.path() / "link"), 0);
     ASSERT_EQ(chown(dir.path().c_str(), 0, 0), 0);
   }
 }
@@ -196,11 +205,21 @@ TEST_F(DeviceLockTest, UnusableDirectoryIsAnIoError) {
 
   std::filesystem::create_directories(lock_dir());
   std::filesystem::create_directory_symlink(lock_dir(), scratch_.path() / "link");
-  auto through_link = acquire_device_lock(scratch_.path() / "link", 0ms);
-  ASSERT_FALSE(through_link);
-  EXPECT_EQ(through_link.error().kind, LockError::Kind::Io);
+  {
+    auto through_own_link = acquire_device_lock(scratch_.path() / "link", 0ms);
+    ASSERT_TRUE(through_own_link) << through_own_link.error().text;
+    EXPECT_TRUE(std::filesystem::exists(lock_file()));
+  }
+  EXPECT_FALSE(std::filesystem::exists(lock_file()));
 
   if (geteuid() == 0) {
+    ASSERT_EQ(lchown((scratch_.path() / "link").c_str(), 12345, 12345), 0);
+    auto through_foreign_link = acquire_device_lock(scratch_.path() / "link", 0ms);
+    ASSERT_FALSE(through_foreign_link);
+    EXPECT_EQ(through_foreign_link.error().kind, LockError::Kind::Io);
+    EXPECT_FALSE(through_foreign_link.error().text.empty());
+    EXPECT_FALSE(std::filesystem::exists(lock_file()));
+
     ASSERT_EQ(chown(lock_dir().c_str(), 12345, 12345), 0);
     auto foreign = acquire_device_lock(lock_dir(), 0ms);
     ASSERT_FALSE(foreign);

@@ -2,11 +2,16 @@
 // platform (session.sh --platform), its one line, its exit status and what it changed.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <functional>
+#include <optional>
 
 #include "signin/directory.h"
 #include "signin/modes.h"
 #include "signin/store.h"
+#include "odd_files.h"
 #include "test_platform.h"
 #include "test_support.h"
 
@@ -172,6 +177,85 @@ TEST_F(ModesTest, MarkerLinkIsNotFollowed) {
   std::filesystem::create_symlink(victim, dir() / "signed-out-at");
   EXPECT_EQ(run({"orlenda", "--telmi-signout"}).status, 0);
   EXPECT_EQ(read_file(victim), "keep me");
+}
+
+// Someone else's file in place of the marker or the lock: every open of it answers at once, as
+// for a file that is missing or cannot be read; nothing is waited for and the lock is released.
+TEST_F(ModesTest, OddFilesInTheDirectoryAnswerAtOnce) {
+  using telmi::testing::OddFile;
+  const auto within = [](std::chrono::milliseconds limit, const std::filesystem::path& planted, OddFile kind,
+                         const std::function<void()>& call) {
+    return telmi::testing::returns_within(limit, call, kind == OddFile::Fifo ? planted : std::filesystem::path());
+  };
+  for (const OddFile kind : telmi::testing::kOddFiles) {
+    SCOPED_TRACE(std::string(telmi::testing::name_of(kind)));
+    std::filesystem::remove_all(dir());
+    std::filesystem::create_directories(dir());
+    const std::filesystem::path marker_path = dir() / "signed-out-at";
+    telmi::testing::plant_odd_file(marker_path, kind);
+
+    std::int64_t read = -1;
+    EXPECT_TRUE(within(1s, marker_path, kind, [&] { read = read_signed_out_at(dir()); })) << "reading the marker";
+    EXPECT_EQ(read, 0);
+
+    // The marker write is given up; the sign-out has succeeded all the same. The process is
+    // given more than a second only because it starts and talks to the keyring first.
+    store_valid_record();
+    ProcessResult result;
+    EXPECT_TRUE(within(5s, marker_path, kind, [&] { result = run({"orlenda", "--telmi-signout"}); })) << "sign-out";
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "shared sign-in: signed out (record removed)\n");
+    EXPECT_FALSE(record_stored());
+    EXPECT_FALSE(std::filesystem::exists(dir() / "device.lock")) << "the lock is released";
+    EXPECT_FALSE(std::filesystem::exists(marker_path.string() + ".missing")) << "nothing is made behind a link";
+    EXPECT_NE(std::filesystem::symlink_status(marker_path).type(), std::filesystem::file_type::regular);
+
+    // In place of the lock it is a lock held by someone (not stale: it is new).
+    const std::filesystem::path lock_path = dir() / "device.lock";
+    telmi::testing::plant_odd_file(lock_path, kind);
+    std::optional<telmi::expected<DeviceLock, LockError>> lock;
+    EXPECT_TRUE(within(1s, lock_path, kind, [&] { lock.emplace(acquire_device_lock(dir(), 0ms)); })) << "the lock";
+    ASSERT_TRUE(lock);
+    ASSERT_FALSE(*lock);
+    EXPECT_EQ(lock->error().kind, LockError::Kind::Timeout);
+  }
+}
+
+// A sign-in folder reached through a link of the user's own is used as it is; through a link
+// of another user it is refused: not a lock held by someone, but a folder that cannot be used,
+// which the sign-out reports with its one code for a lock not taken.
+TEST_F(ModesTest, FolderReachedThroughALink) {
+  const std::filesystem::path link = scratch_.path() / "link";
+  std::filesystem::create_directories(dir());
+  write_file(dir() / "signed-out-at", "5\n");
+  std::filesystem::create_directory_symlink(dir(), link);
+  store_valid_record();
+  const std::vector<std::string> through_link = {"TELMI_SIGNIN_DIR=" + link.string()};
+  const std::int64_t before = now_ms();
+  ProcessResult result = testing_support::run_process(SIGNIN_MODES_DRIVER, {"orlenda", "--telmi-signout"}, through_link);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "shared sign-in: signed out (record removed)\n");
+  expect_marker_between(marker(), before, now_ms());
+  EXPECT_EQ(read_signed_out_at(link), read_signed_out_at(dir()));
+  EXPECT_FALSE(std::filesystem::exists(dir() / "device.lock"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+  if (geteuid() != 0) return;
+  store_valid_record();
+  write_file(dir() / "signed-out-at", "5\n");
+  ASSERT_EQ(lchown(link.c_str(), 12345, 12345), 0);
+  const std::size_t logouts_before = logout_requests();
+  const auto start = std::chrono::steady_clock::now();
+  result = testing_support::run_process(SIGNIN_MODES_DRIVER, {"orlenda", "--telmi-signout"}, through_link);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "a refused folder is not waited for as a held lock";
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "shared sign-in: sign-out failed (busy)\n");
+  EXPECT_TRUE(record_stored());
+  EXPECT_EQ(marker(), "5\n");
+  EXPECT_EQ(logout_requests(), logouts_before);
+  const auto refused = acquire_device_lock(link, 3s);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, LockError::Kind::Io);
 }
 
 TEST_F(ModesTest, StateReportsTheStoredRecordWhateverTheSwitch) {

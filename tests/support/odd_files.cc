@@ -63,14 +63,15 @@ void plant_odd_file(const std::filesystem::path& path, OddFile kind) {
   }
 }
 
-bool returns_within_a_second(const std::function<void()>& call, const std::filesystem::path& fifo) {
+bool returns_within(std::chrono::milliseconds limit, const std::function<void()>& call,
+                    const std::filesystem::path& fifo) {
   std::promise<void> done;
   std::future<void> returned = done.get_future();
   std::thread worker([&call, &done] {
     call();
     done.set_value();
   });
-  const bool in_time = returned.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+  const bool in_time = returned.wait_for(limit) == std::future_status::ready;
   int other_end = -1;
   // Opened for reading and writing, a FIFO never waits, and it releases an open of either kind.
   if (!in_time && !fifo.empty()) other_end = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -18,9 +19,10 @@ std::string_view name_of(OddFile kind);
 // listens; the link leads to a missing file); throws when it cannot.
 void plant_odd_file(const std::filesystem::path& path, OddFile kind);
 
-// Runs the call on a thread of its own and tells whether it returned within a second. A call
+// Runs the call on a thread of its own and tells whether it returned within the limit. A call
 // that did not is a call stuck in opening the FIFO at `fifo` (when there is one): its other end
 // is then opened so that the call can come back and the test can report it instead of hanging.
-bool returns_within_a_second(const std::function<void()>& call, const std::filesystem::path& fifo);
+bool returns_within(std::chrono::milliseconds limit, const std::function<void()>& call,
+                    const std::filesystem::path& fifo);
 
 }  // namespace telmi::testing
