@@ -1,10 +1,12 @@
 """Shared sign-in under faults: the Secret Service absent, locked, or killed in the middle of a
 mint; the platform refusing, hanging at connect, hanging after the head, trickling its body or
 answering garbage; the sign-in directory unwritable; a lock left behind by a killed process; the
-marker truncated while the watch reads it. Each gives the answer and log line of its outcome
+marker truncated while the watch reads it; a sign-out redirected away from the platform, and a
+FIFO in the marker's place. Each gives the answer and log line of its outcome
 table, leaves the stored record as that table says and the application running."""
 import os
 import signal
+import stat
 import subprocess
 import sys
 import time
@@ -264,3 +266,28 @@ def test_marker_truncated_while_the_watch_reads_it(s):
     loads = s.platform.reports("load")
     assert len(loads) == 2 and loads[1]["cookie"] == "", loads
     assert app.alive()
+
+
+@timeout(90)
+def test_sign_out_redirected_away_or_with_a_fifo_for_a_marker(s):
+    s.need_app()
+    seeded = s.platform.seed_signin("user-8")
+    su.store_record(s, "user-8", seeded["refreshToken"])
+    s.platform.script("/api/auth/logout", status=308, json={},
+                      headers={"Location": "https://other.telmi.test/api/auth/logout"})
+    status, out, errors = su.command_line(s, "--telmi-signout")
+    assert (status, out) == (0, "shared sign-in: signed out (record removed)\n"), (status, out, errors)
+    assert len(s.platform.requests(host="app.telmi.test", path="/api/auth/logout")) == 1
+    assert not s.platform.requests(host="other.telmi.test"), "the token stays on the platform"
+    assert su.stored_text(s) is None and seeded["refreshToken"] not in out + errors
+
+    # A FIFO in the marker's place: the sign-out ends at once, the lock released, the FIFO left.
+    su.store_record(s, "user-8", s.platform.seed_signin("user-8")["refreshToken"])
+    os.remove(su.marker_path(s))
+    os.mkfifo(su.marker_path(s))
+    started = time.monotonic()
+    status, out, errors = su.command_line(s, "--telmi-signout")
+    assert (status, out) == (0, "shared sign-in: signed out (record removed)\n"), (status, out, errors)
+    assert time.monotonic() - started < 10
+    assert not os.path.exists(lock_path(s)) and su.stored_text(s) is None
+    assert stat.S_ISFIFO(os.lstat(su.marker_path(s)).st_mode)

@@ -79,6 +79,13 @@ OUTCOMES = [
     ("ticket too short", OLD,
      [("/api/auth/refresh", {"json": {"token": "at-scripted-access-token", "refreshToken": ROTATED}}),
       ("/api/sso/ticket", {"json": {"ticket": "tk-short"}})], "offline", "rotated"),
+    # A redirect away from the platform is not followed: the token never leaves it.
+    ("refresh redirected to another host", OLD,
+     [("/api/auth/refresh", {"status": 307, "json": {}, "headers": {"Location": "https://other.telmi.test/api/auth/refresh"}})],
+     "offline", "same"),
+    ("refresh reply with a NUL byte after it", OLD,
+     [("/api/auth/refresh",
+       {"body": '{"token":"at-scripted-access-token","refreshToken":"%s"}\u0000junk' % ROTATED})], "offline", "same"),
 ]
 
 
@@ -94,6 +101,8 @@ def test_every_failed_hand_off_opens_the_start_address(s):
         app, page, mark = start(s)
         assert su.signin_lines(app) == ["start: own sign-in (%s)" % word], (name, app.stderr())
         assert page["href"] == START_ADDRESS and not sessions(s, mark), (name, page)
+        assert not s.platform.requests(host="other.telmi.test", since=mark), name
+        assert not s.platform.requests(path="/api/sso/ticket", since=mark) or name.startswith("ticket"), name
         if after == "same":
             assert su.stored_text(s) == before, name
         elif after == "rotated":
