@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "dispatch.h"
 #include "ipc/answer.h"
@@ -17,32 +19,42 @@ namespace shell::detail {
 
 namespace {
 
-std::optional<std::string> string_member(JSCValue* object, const char* name) {
+// A string member as bytes with their length: a NUL inside the text must cut nothing short.
+GBytesPtr string_member_bytes(JSCValue* object, const char* name) {
   auto value = GRef<JSCValue>::adopt(jsc_value_object_get_property(object, name));
-  if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
-  // As bytes with their length: a NUL inside the text must not cut a name or a key short.
-  const GBytesPtr bytes(jsc_value_to_string_as_bytes(value.get()));
-  if (!bytes) return std::nullopt;
+  if (!value || !jsc_value_is_string(value.get())) return nullptr;
+  return GBytesPtr(jsc_value_to_string_as_bytes(value.get()));
+}
+
+std::span<const std::uint8_t> bytes_of(const GBytesPtr& bytes) {
   gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-  return std::string(data != nullptr ? data : "", size);
+  const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes.get(), &size));
+  return {data, data != nullptr ? size : 0};
+}
+
+std::optional<std::string> string_member(JSCValue* object, const char* name) {
+  const GBytesPtr bytes = string_member_bytes(object, name);
+  if (!bytes) return std::nullopt;
+  const auto text = bytes_of(bytes);
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
 // The payload: JSON text for the JSON kind, base64 text for bytes.
 telmi::expected<Body, std::string> payload_body(JSCValue* message, ipc::BodyKind kind) {
-  auto payload = GRef<JSCValue>::adopt(jsc_value_object_get_property(message, "payload"));
+  const GBytesPtr payload = string_member_bytes(message, "payload");
   if (kind == ipc::BodyKind::Json) {
-    if (!payload || !jsc_value_is_string(payload.get())) return telmi::unexpected(std::string("the arguments are missing"));
-    GCharPtr text(jsc_value_to_string(payload.get()));
-    const std::string_view view(text.get());
-    return ipc::decode_body(kind, {reinterpret_cast<const std::uint8_t*>(view.data()), view.size()});
+    if (!payload) return telmi::unexpected(std::string("the arguments are missing"));
+    return ipc::decode_body(kind, bytes_of(payload));
   }
   // Structured cloning across the channel loses typed arrays, so the page sends bytes as base64.
-  if (!payload || !jsc_value_is_string(payload.get())) return telmi::unexpected(std::string("the bytes are missing"));
-  GCharPtr text(jsc_value_to_string(payload.get()));
-  gsize size = 0;
-  g_base64_decode_inplace(text.get(), &size);
-  return ipc::decode_body(kind, {reinterpret_cast<const std::uint8_t*>(text.get()), size});
+  if (!payload) return telmi::unexpected(std::string("the bytes are missing"));
+  const auto text = bytes_of(payload);
+  std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
+  gint state = 0;
+  guint save = 0;
+  const gsize size = g_base64_decode_step(reinterpret_cast<const gchar*>(text.data()), text.size(), bytes.data(),
+                                          &state, &save);
+  return ipc::decode_body(kind, std::span<const std::uint8_t>(bytes).first(size));
 }
 
 Responder message_responder(const std::shared_ptr<WindowCore>& window, JSCValue* message,
