@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base64_wide.h"
+
 namespace telmi::update {
 
 namespace {
@@ -39,6 +41,7 @@ std::optional<DecodedBytes> decode_base64_lenient(std::string_view text) {
     // Whole groups of four alphabet characters, the bulk of every piece, go three bytes at a
     // time; anything else takes the character-by-character road below.
     if (pending == 0) {
+      decode_wide_blocks(at, end, write, out.data() + out.size());
       while (end - at >= 4) {
         const int a = kTable[at[0]], b = kTable[at[1]], c = kTable[at[2]], d = kTable[at[3]];
         if ((a | b | c | d) < 0) break;

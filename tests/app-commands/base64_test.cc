@@ -45,5 +45,40 @@ TEST(Base64Lenient, RefusesEveryOtherByte) {
   }
 }
 
+// Long pieces take the wide road in blocks of 32 symbols; whatever stands where in them, the
+// answer is the one the symbol-by-symbol rules give.
+TEST(Base64Lenient, LongPiecesDecodeAsTheRulesSayWhereverTheOddByteStands) {
+  std::string bytes(3000, '\0');
+  unsigned x = 2463534242u;
+  for (char& b : bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<char>(x);
+  }
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const auto group = static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << 16 |
+                       static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8 |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    for (int shift = 18; shift >= 0; shift -= 6) text += kAlphabet[(group >> shift) & 63];
+  }
+  ASSERT_EQ(decoded(text), bytes);
+  for (std::size_t at = 0; at < 200; ++at) {
+    const auto with = [&](std::string_view odd) { return std::string(text).insert(at, odd); };
+    EXPECT_EQ(decoded(with(" ")), bytes) << at;
+    EXPECT_EQ(decoded(with("\r\n")), bytes) << at;
+    EXPECT_EQ(decoded(with("=")), decoded(text.substr(0, at))) << at;
+    EXPECT_EQ(decoded(with("-")), "<bad>") << at;
+    EXPECT_EQ(decoded(with("\xc3\xa9")), "<bad>") << at;
+    EXPECT_EQ(decoded(with(std::string_view("\0", 1))), "<bad>") << at;
+  }
+  for (std::size_t cut = text.size() - 70; cut <= text.size(); ++cut) {
+    const std::string piece = text.substr(0, cut);
+    EXPECT_EQ(decoded(piece), bytes.substr(0, cut * 6 / 8)) << cut;
+  }
+}
+
 }  // namespace
 }  // namespace telmi::update
