@@ -5,7 +5,9 @@
 // The native side decodes every piece (g_base64_decode_inplace) and checks a 32-bit word sum
 // sent by the page, which is timed apart and left out. One BULK line per road and piece size:
 // MB/s (10^6 B/s) of decoded payload over the page's wall time of the transfer (the encoding
-// happens before the clock starts).
+// happens before the clock starts). Before each transfer a MARK line says that the pieces are
+// encoded and, 600 ms later, one that the transfer starts, so that the driver can measure this
+// process's memory around the transfer as it measures the application's.
 //   bench_update_bare [--mib 64] [--rotate K] [--sandbox]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -106,11 +108,23 @@ double number_property(JSCValue* value, const char* name) {
   return out;
 }
 
-// {start} resets the totals, {road, pieceMiB, wallMs} reports, {error} fails, {end} quits.
+void print_mark(const char* what, JSCValue* value) {
+  std::printf("MARK %s road=%s piece_mib=%.0f\n", what, string_property(value, "road").c_str(),
+              number_property(value, "pieceMiB"));
+  std::fflush(stdout);
+}
+
+// {encoded} marks, {start} resets the totals and marks, {road, pieceMiB, wallMs} reports,
+// {error} fails, {end} quits.
 void on_control(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) noexcept {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (jsc_value_object_has_property(value, "encoded")) {
+    print_mark("encoded", value);
+    return;
+  }
   if (jsc_value_object_has_property(value, "start")) {
     g_totals = Totals{};
+    print_mark("start", value);
     return;
   }
   if (jsc_value_object_has_property(value, "error")) {
@@ -147,7 +161,9 @@ constexpr const char* kPage = R"HTML(<!doctype html><html><body><script>
       const bytes = payload.subarray(off, off + size);
       pieces.push({sum: wordSum(bytes), data: encode(bytes)});
     }
-    control.postMessage({start: true});  // messages arrive in order: this lands before the first piece
+    control.postMessage({encoded: true, road, pieceMiB});
+    await new Promise((done) => setTimeout(done, 600));
+    control.postMessage({start: true, road, pieceMiB});  // messages arrive in order: this lands before the first piece
     const t0 = performance.now();
     for (const p of pieces) {
       const r = await send[road](p);

@@ -7,8 +7,10 @@ base64 text without the shell (bench_update_bare), alternated run by run in one 
 
   mb_per_s   decoded payload (10^6 B/s) over the page's wall time of the transfer; the page
              encodes every piece before the clock starts, in the application as in the probe
-  growth_mb  the application process's PSS at its peak during the transfer minus its PSS just
-             before it (sampled every 20 ms); the web process holds the page's own copies
+  growth_mb  the application process's PSS at its peak during the transfer minus its peak in the
+             pause just before it (sampled every 20 ms); the web process holds the page's own
+             copies. The bare probe's own process is measured the same way, around each of its
+             transfers.
 
 The application is fed by its page API, which takes the scheme road; "app-message" serves the
 same page with a content security policy that forbids the scheme, so the page API falls back
@@ -120,24 +122,52 @@ def app_run(s, platform, variant, mib, scratch):
 
 
 BULK = re.compile(r"BULK who=bare road=(\w+) piece_mib=(\d+) .*?bad=(\d+) wall_ms=([\d.]+) mb_per_s=([\d.]+)")
+MARK = re.compile(r"MARK (encoded|start) road=(\w+) piece_mib=(\d+)")
 
 
 def bare_run(bare, mib, rotate, scratch):
+    """The bare probe's four transfers, each with the growth of the probe's own PSS, sampled as
+    the application's is: the peak during the transfer minus the peak in the pause before it."""
     os.makedirs(scratch)
     env = dict(os.environ, XDG_DATA_HOME=scratch, XDG_CACHE_HOME=scratch, HOME=scratch, **harness.WEBKIT_SWITCHES)
+    lines = []  # (monotonic ns when read, line)
+    p = subprocess.Popen([bare, "--sandbox", "--mib", str(mib), "--rotate", str(rotate)], env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    sampler = PssSampler(p.pid)
+    sampler.start()
+    errors = []
+    reader = threading.Thread(target=lambda: errors.append(p.stderr.read()), daemon=True)
+    reader.start()
     try:
-        p = subprocess.run([bare, "--sandbox", "--mib", str(mib), "--rotate", str(rotate)], env=env,
-                           capture_output=True, text=True, timeout=290)
+        for line in p.stdout:
+            lines.append((time.monotonic_ns(), line))
+        p.wait(timeout=290)
     finally:
+        sampler.running = False
+        if p.poll() is None:
+            p.kill()
         shutil.rmtree(scratch, ignore_errors=True)
-    out = []
-    for m in BULK.finditer(p.stdout):
+    reader.join(5)
+    marks, out = {}, []
+    for t, line in lines:
+        m = MARK.match(line)
+        if m:
+            marks[(m.group(1), m.group(2), int(m.group(3)))] = t
+            continue
+        m = BULK.search(line)
+        if not m:
+            continue
         road, piece, bad, wall, rate = m.groups()
         if int(bad):
             raise RuntimeError("the bare probe saw %s bad pieces" % bad)
-        out.append({"who": "bare-" + road, "piece_mib": int(piece), "wall_ms": float(wall), "mb_per_s": float(rate)})
+        encoded, start = marks.get(("encoded", road, int(piece))), marks.get(("start", road, int(piece)))
+        if encoded is None or start is None:
+            raise RuntimeError("the bare probe marked no start for %s/%s" % (road, piece))
+        before, peak = sampler.peak_kb(encoded, start), sampler.peak_kb(start, t)
+        out.append({"who": "bare-" + road, "piece_mib": int(piece), "wall_ms": float(wall), "mb_per_s": float(rate),
+                    "growth_mb": (peak - before) / 1024, "pss_before_mb": before / 1024})
     if len(out) != 4:
-        raise RuntimeError("the bare probe printed:\n%s\n%s" % (p.stdout, p.stderr[-2000:]))
+        raise RuntimeError("the bare probe printed:\n%s\n%s" % ("".join(l for _, l in lines), "".join(errors)[-2000:]))
     return out
 
 
@@ -149,15 +179,16 @@ def summary(results, runs, mib):
     table = {}
     for key, rows in med.items():
         table[key] = {k: statistics.median(x[k] for x in rows) for k in rows[0] if k not in ("who", "piece_mib")}
-    lines = ["\nmedian of %d runs, %d MiB each (decoded MB/s)" % (runs, mib),
-             "%-12s %5s %9s %9s %7s %10s" % ("who", "piece", "MB/s", "bare MB/s", "ratio", "growth MB")]
+    lines = ["\nmedian of %d runs, %d MiB each (decoded MB/s; growth of each one's own process)" % (runs, mib),
+             "%-12s %5s %9s %9s %7s %10s %10s" % ("who", "piece", "MB/s", "bare MB/s", "ratio", "growth MB",
+                                                   "bare growth")]
     for who, bare in (("app", "bare-scheme"), ("app-message", "bare-message")):
         for piece in SIZES:
             if (who, piece) not in table or (bare, piece) not in table:
                 continue
             a, b = table[(who, piece)], table[(bare, piece)]
-            lines.append("%-12s %4dM %9.1f %9.1f %7.2f %10.1f" % (who, piece, a["mb_per_s"], b["mb_per_s"],
-                                                                  a["mb_per_s"] / b["mb_per_s"], a["growth_mb"]))
+            lines.append("%-12s %4dM %9.1f %9.1f %7.2f %10.1f %10.1f" % (
+                who, piece, a["mb_per_s"], b["mb_per_s"], a["mb_per_s"] / b["mb_per_s"], a["growth_mb"], b["growth_mb"]))
     return table, "\n".join(lines)
 
 
