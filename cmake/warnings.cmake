@@ -15,7 +15,13 @@ endif()
 
 add_library(telmi_sanitize INTERFACE)
 if(TELMI_SANITIZE)
-  target_compile_options(telmi_sanitize INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Not vptr: JavaScriptCore is built without RTTI, and its calls to libstdc++'s inline
+  # functions (the shared_ptr release in JSC::VM::~VM, when WebKitGTK drops a JavaScript
+  # context) bind to this program's instrumented copies, whose type check then finds a JSC
+  # object with no type information and reports it. Any of this project's targets may provide
+  # the copy that the linker keeps, so the check is off for all of them.
+  target_compile_options(telmi_sanitize INTERFACE -fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+                         -fno-sanitize-recover=undefined)
   target_link_options(telmi_sanitize INTERFACE -fsanitize=address,undefined)
 endif()
 
