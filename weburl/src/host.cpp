@@ -1,6 +1,8 @@
 #include "host.h"
 
+#include <unicode/normalizer2.h>
 #include <unicode/uidna.h>
+#include <unicode/unistr.h>
 
 #include <array>
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <optional>
 
 #include "code_points.h"
+#include "punycode.h"
 
 namespace weburl::detail {
 namespace {
@@ -342,27 +345,71 @@ const UIDNA* url_idna() noexcept {
   return idna.get();
 }
 
+// NOTE: ICU reports the checks that beStrict=false turns off (CheckHyphens, VerifyDnsLength);
+// those errors are ignored here.
+constexpr std::uint32_t kIgnoredErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                         UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                         UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+
+// ToASCII for a domain with a label that ICU's Punycode encoder refuses: past 1,000 UTF-16 code
+// units (its algorithm is quadratic), where ICU's ToASCII stops with U_INPUT_TOO_LONG_ERROR,
+// while the Standard's ToASCII runs with VerifyDnsLength false and has no length limit. ICU's
+// ToUnicode runs the same mapping and validity checks without encoding; the labels of the mapped
+// domain are then written here, an ASCII label as it is and any other in Punycode.
+bool unicode_to_ascii_by_labels(std::string_view domain, std::int32_t length, std::string& result) {
+  UErrorCode status = U_ZERO_ERROR;
+  UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+  // Preflighting: no output, only the errors.
+  uidna_nameToUnicodeUTF8(url_idna(), domain.data(), length, nullptr, 0, &info, &status);
+  if ((U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) || (info.errors & ~kIgnoredErrors) != 0) return false;
+  // The mapping step of UTS #46, the one ToUnicode ran: ICU's "uts46" normalization.
+  status = U_ZERO_ERROR;
+  const icu::Normalizer2* mapping = icu::Normalizer2::getInstance(nullptr, "uts46", UNORM2_COMPOSE, status);
+  if (U_FAILURE(status)) return false;
+  const icu::UnicodeString mapped =
+      mapping->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(domain.data(), length)), status);
+  if (U_FAILURE(status) || mapped.isBogus()) return false;
+  result.clear();
+  std::u32string code_points;
+  for (std::int32_t start = 0;;) {
+    std::int32_t end = mapped.indexOf(u'.', start);
+    if (end < 0) end = mapped.length();
+    bool ascii = true;
+    for (std::int32_t i = start; i < end; ++i) ascii = ascii && mapped[i] < 0x80;
+    if (ascii) {
+      for (std::int32_t i = start; i < end; ++i) result.push_back(static_cast<char>(mapped[i]));
+    } else {
+      // ToUnicode found no lone surrogate, so every code point reads whole.
+      code_points.clear();
+      for (std::int32_t i = start; i < end; i = mapped.moveIndex32(i, 1)) {
+        code_points.push_back(static_cast<char32_t>(mapped.char32At(i)));
+      }
+      result += "xn--";
+      if (!append_punycode(result, code_points)) return false;
+    }
+    if (end == mapped.length()) return true;
+    result.push_back('.');
+    start = end + 1;
+  }
+}
+
 // https://url.spec.whatwg.org/#concept-domain-to-ascii (domain parser ToASCII, beStrict false)
 bool unicode_to_ascii(std::string_view domain, std::string& result) {
   const UIDNA* idna = url_idna();
   if (idna == nullptr) return false;
-  // NOTE: ICU reports the checks that beStrict=false turns off (CheckHyphens, VerifyDnsLength);
-  // those errors are ignored here.
-  constexpr std::uint32_t kIgnored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                     UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
-                                     UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-  const auto length = static_cast<int32_t>(domain.size());
+  const auto length = static_cast<std::int32_t>(domain.size());
   std::string output(domain.size() * 4 + 64, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const int32_t written = uidna_nameToASCII_UTF8(idna, domain.data(), length, output.data(),
-                                                   static_cast<int32_t>(output.size()), &info, &status);
+    const std::int32_t written = uidna_nameToASCII_UTF8(idna, domain.data(), length, output.data(),
+                                                        static_cast<std::int32_t>(output.size()), &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       output.assign(static_cast<std::size_t>(written), '\0');
       continue;
     }
-    if (U_FAILURE(status) || (info.errors & ~kIgnored) != 0) return false;
+    if (status == U_INPUT_TOO_LONG_ERROR) return unicode_to_ascii_by_labels(domain, length, result);
+    if (U_FAILURE(status) || (info.errors & ~kIgnoredErrors) != 0) return false;
     result.assign(output.data(), static_cast<std::size_t>(written));
     return true;
   }
