@@ -4,11 +4,13 @@
 #include <unicode/uidna.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
+#include "bounds.h"
 #include "code_points.h"
 #include "punycode.h"
 
@@ -396,19 +398,21 @@ bool unicode_to_ascii_by_labels(std::string_view domain, std::int32_t length, st
 // https://url.spec.whatwg.org/#concept-domain-to-ascii (domain parser ToASCII, beStrict false)
 bool unicode_to_ascii(std::string_view domain, std::string& result) {
   const UIDNA* idna = url_idna();
-  if (idna == nullptr) return false;
-  const auto length = static_cast<std::int32_t>(domain.size());
-  std::string output(domain.size() * 4 + 64, '\0');
+  const auto length = icu_count(domain.size());
+  if (idna == nullptr || !length) return false;
+  std::string output(std::min(domain.size() * 4 + 64, kMaxIcuCount), '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const std::int32_t written = uidna_nameToASCII_UTF8(idna, domain.data(), length, output.data(),
+    const std::int32_t written = uidna_nameToASCII_UTF8(idna, domain.data(), *length, output.data(),
                                                         static_cast<std::int32_t>(output.size()), &info, &status);
+    if (written < 0) return false;
     if (status == U_BUFFER_OVERFLOW_ERROR) {
+      if (!icu_count(static_cast<std::size_t>(written))) return false;
       output.assign(static_cast<std::size_t>(written), '\0');
       continue;
     }
-    if (status == U_INPUT_TOO_LONG_ERROR) return unicode_to_ascii_by_labels(domain, length, result);
+    if (status == U_INPUT_TOO_LONG_ERROR) return unicode_to_ascii_by_labels(domain, *length, result);
     if (U_FAILURE(status) || (info.errors & ~kIgnoredErrors) != 0) return false;
     result.assign(output.data(), static_cast<std::size_t>(written));
     return true;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "bounds.h"
 #include "canonicalize.h"
 #include "code_points.h"
 #include "host.h"
@@ -88,6 +89,14 @@ class BasicUrlParser {
   bool is_special() const noexcept { return url_.offsets.special; }
   bool is_slash(int ch) const noexcept { return ch == '/' || (url_.offsets.special && ch == '\\'); }
   telmi::unexpected<ParseError> failure(const char* error) const { return telmi::unexpected(ParseError{error}); }
+  // The end of the buffer as a component's offset, cut to 32 bits past the bounds.
+  std::uint32_t offset_here() const noexcept { return static_cast<std::uint32_t>(url_.buffer.size()); }
+  // A component's offset never passes the href's end, so a cut offset means an href past the
+  // bounds: the parse fails here, and the cut offset is never read.
+  telmi::expected<Url, ParseError> result() {
+    if (url_.buffer.size() > kMaxUrlBytes) return failure(kTooLong);
+    return std::move(url_);
+  }
 
   void set_scheme_end(std::size_t scheme_end);
   void begin_authority();
@@ -119,10 +128,11 @@ class BasicUrlParser {
 
 void BasicUrlParser::set_scheme_end(std::size_t scheme_end) {
   const std::string_view scheme = std::string_view(out()).substr(0, scheme_end);
-  o().scheme_end = static_cast<std::uint32_t>(scheme_end);
+  // The ':' after the scheme is the buffer's last byte.
+  const std::uint32_t after = offset_here();
+  o().scheme_end = after - 1;
   o().special = is_special_scheme(scheme);
   is_file_ = scheme == "file";
-  const auto after = static_cast<std::uint32_t>(scheme_end + 1);
   o().username_end = o().host_start = o().host_end = o().port_end = o().pathname_start = after;
 }
 
@@ -135,7 +145,7 @@ void BasicUrlParser::begin_authority() {
 
 // The host is the last component written; the path begins after it.
 void BasicUrlParser::end_host() noexcept {
-  const auto end = static_cast<std::uint32_t>(out().size());
+  const std::uint32_t end = offset_here();
   o().host_end = o().port_end = o().pathname_start = end;
 }
 
@@ -145,13 +155,13 @@ void BasicUrlParser::set_credentials(std::string_view userinfo) {
   const std::string_view username = userinfo.substr(0, colon);
   const std::string_view password = colon == std::string_view::npos ? std::string_view{} : userinfo.substr(colon + 1);
   append_encoded(out(), username, kUserinfoSet);
-  o().username_end = static_cast<std::uint32_t>(out().size());
+  o().username_end = offset_here();
   if (!password.empty()) {
     out().push_back(':');
     append_encoded(out(), password, kUserinfoSet);
   }
   if (!userinfo.empty() && (!username.empty() || !password.empty())) out().push_back('@');
-  o().host_start = static_cast<std::uint32_t>(out().size());
+  o().host_start = offset_here();
 }
 
 const char* BasicUrlParser::write_host(std::string_view input) {
@@ -185,7 +195,7 @@ void BasicUrlParser::copy_base_path() {
 void BasicUrlParser::copy_base_query() {
   const Url::Offsets& b = base_->offsets;
   if (!b.has_query) return;
-  o().search_start = static_cast<std::uint32_t>(out().size());
+  o().search_start = offset_here();
   o().has_query = true;
   out().append(base_->buffer, b.search_start, b.hash_start - b.search_start);
 }
@@ -204,14 +214,15 @@ void BasicUrlParser::shorten_path() {
 }
 
 void BasicUrlParser::begin_query() {
-  o().search_start = static_cast<std::uint32_t>(out().size());
+  o().search_start = offset_here();
   o().has_query = true;
   out().push_back('?');
 }
 
 void BasicUrlParser::begin_fragment() {
-  if (!o().has_query) o().search_start = static_cast<std::uint32_t>(out().size());
-  o().hash_start = static_cast<std::uint32_t>(out().size());
+  const std::uint32_t here = offset_here();
+  if (!o().has_query) o().search_start = here;
+  o().hash_start = here;
   o().has_fragment = true;
   out().push_back('#');
 }
@@ -265,11 +276,14 @@ void BasicUrlParser::append_run(const ByteSet& set, IsStop is_stop) {
     append_encoded(out(), static_cast<unsigned char>(input_[i]), set);
     ++i;
   }
+  // Percent-encoding makes the output up to three times the input: once it can no longer give
+  // a URL that fits, the rest of the input is skipped and the parse fails when it returns.
+  if (out().size() > kMaxUrlBytes) i = n;
   pointer_ = static_cast<std::ptrdiff_t>(i) - 1;
 }
 
 void BasicUrlParser::finish() {
-  const auto end = static_cast<std::uint32_t>(out().size());
+  const std::uint32_t end = offset_here();
   if (!o().has_query && !o().has_fragment) o().search_start = end;
   if (!o().has_fragment) o().hash_start = end;
   // https://url.spec.whatwg.org/#url-serializing step 3: a URL without a host whose path begins
@@ -290,6 +304,8 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
     while (!input_.empty() && is_c0_control_or_space(static_cast<unsigned char>(input_.front()))) input_.remove_prefix(1);
     while (!input_.empty() && is_c0_control_or_space(static_cast<unsigned char>(input_.back()))) input_.remove_suffix(1);
   }
+  // An input past the bounds cannot give a URL whose offsets fit: refused before it is read.
+  if (input_.size() > kMaxUrlBytes) return failure(kTooLong);
   std::string cleaned;
   if (input_.find('\n') != std::string_view::npos || input_.find('\t') != std::string_view::npos ||
       input_.find('\r') != std::string_view::npos) {
@@ -550,7 +566,7 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
           //          state to path start state.
           if (const char* error = write_host(buffer())) return failure(error);
           // 3.6. If state override is given, then return.
-          if (has_override) return std::move(url_);
+          if (has_override) return result();
           state = State::PathStart;
           --pointer_;
         } else {
@@ -588,10 +604,10 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
               o().port = static_cast<std::uint16_t>(port);
               out().push_back(':');
               out() += std::to_string(port);
-              o().port_end = o().pathname_start = static_cast<std::uint32_t>(out().size());
+              o().port_end = o().pathname_start = offset_here();
             }
             // 2.1.5. If state override is given, then return.
-            if (has_override) return std::move(url_);
+            if (has_override) return result();
           }
           // 2.2. If state override is given, then return failure.
           if (has_override) return failure("port-invalid");
@@ -814,7 +830,7 @@ telmi::expected<Url, ParseError> BasicUrlParser::run() {
   }
   // 10. Return url.
   if (!has_override) finish();
-  return std::move(url_);
+  return result();
 }
 
 // The dummy URL of https://urlpattern.spec.whatwg.org/#create-a-dummy-url, cut off where the
@@ -860,35 +876,39 @@ std::optional<std::string> canonical_port(std::string_view value, std::string_vi
   return std::string(url->port());
 }
 
-std::string canonical_pathname(std::string_view value) {
+std::optional<std::string> canonical_pathname(std::string_view value) {
   auto url = BasicUrlParser(value, dummy_url_up_to_path(), State::PathStart).run();
+  if (!url) return std::nullopt;
   return std::string(std::string_view(url->buffer).substr(url->offsets.pathname_start));
 }
 
-std::string canonical_opaque_pathname(std::string_view value) {
+std::optional<std::string> canonical_opaque_pathname(std::string_view value) {
   Url dummy = dummy_url_up_to_path();
   dummy.offsets.has_opaque_path = true;
   auto url = BasicUrlParser(value, std::move(dummy), State::OpaquePath).run();
+  if (!url) return std::nullopt;
   const Url::Offsets& o = url->offsets;
   const std::uint32_t end = o.has_query ? o.search_start : o.has_fragment ? o.hash_start : static_cast<std::uint32_t>(url->buffer.size());
   return url->buffer.substr(o.pathname_start, end - o.pathname_start);
 }
 
-std::string canonical_search(std::string_view value) {
+std::optional<std::string> canonical_search(std::string_view value) {
   Url dummy = dummy_url_up_to_path();
   dummy.buffer += "/?";
   dummy.offsets.search_start = static_cast<std::uint32_t>(dummy.buffer.size() - 1);
   dummy.offsets.has_query = true;
   auto url = BasicUrlParser(value, std::move(dummy), State::Query).run();
+  if (!url) return std::nullopt;
   return url->buffer.substr(url->offsets.search_start + 1);
 }
 
-std::string canonical_hash(std::string_view value) {
+std::optional<std::string> canonical_hash(std::string_view value) {
   Url dummy = dummy_url_up_to_path();
   dummy.buffer += "/#";
   dummy.offsets.search_start = dummy.offsets.hash_start = static_cast<std::uint32_t>(dummy.buffer.size() - 1);
   dummy.offsets.has_fragment = true;
   auto url = BasicUrlParser(value, std::move(dummy), State::Fragment).run();
+  if (!url) return std::nullopt;
   return url->buffer.substr(url->offsets.hash_start + 1);
 }
 

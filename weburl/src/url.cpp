@@ -1,5 +1,6 @@
 #include <string>
 
+#include "bounds.h"
 #include "code_points.h"
 #include "host.h"
 #include "weburl/url.h"
@@ -9,6 +10,16 @@ namespace {
 
 std::string_view slice(const std::string& buffer, std::uint32_t begin, std::uint32_t end) noexcept {
   return std::string_view(buffer).substr(begin, end - begin);
+}
+
+// The size of value as a setter writes it: percent-encoded with set, ASCII tabs and newlines
+// left out.
+std::size_t encoded_size(std::string_view value, const detail::ByteSet& set) noexcept {
+  std::size_t size = 0;
+  for (char c : value) {
+    if (!detail::is_ascii_tab_or_newline(c)) size += set[static_cast<unsigned char>(c)] ? 3u : 1u;
+  }
+  return size;
 }
 
 }  // namespace
@@ -90,7 +101,11 @@ std::string Url::origin() const {
 }
 
 // https://url.spec.whatwg.org/#dom-url-search setter
-void Url::set_search(std::string_view value) {
+bool Url::set_search(std::string_view value) {
+  const std::string_view input = !value.empty() && value.front() == '?' ? value.substr(1) : value;
+  const detail::ByteSet& set = offsets.special ? detail::kSpecialQuerySet : detail::kQuerySet;
+  const std::size_t query_size = value.empty() ? 0 : 1 + encoded_size(input, set);
+  if (offsets.search_start + query_size + (buffer.size() - offsets.hash_start) > detail::kMaxUrlBytes) return false;
   const std::string tail = buffer.substr(offsets.hash_start);
   buffer.resize(offsets.search_start);
   // 1-2. If the given value is the empty string, set url's query to null and potentially strip
@@ -101,25 +116,25 @@ void Url::set_search(std::string_view value) {
       while (!buffer.empty() && buffer.back() == ' ' && buffer.size() > offsets.pathname_start) buffer.pop_back();
     }
   } else {
-    // 3-5. Let input be the value with a single leading "?" removed; set url's query to the
-    //      empty string; basic URL parse input with url and query state as state override.
-    if (value.front() == '?') value.remove_prefix(1);
+    // 3-5. Let input be the value with a single leading "?" removed (above); set url's query
+    //      to the empty string; basic URL parse input with url and query state as state override.
     offsets.has_query = true;
     buffer.push_back('?');
-    for (char c : value) {
-      if (!detail::is_ascii_tab_or_newline(c)) {
-        detail::append_encoded(buffer, static_cast<unsigned char>(c),
-                               offsets.special ? detail::kSpecialQuerySet : detail::kQuerySet);
-      }
+    for (char c : input) {
+      if (!detail::is_ascii_tab_or_newline(c)) detail::append_encoded(buffer, static_cast<unsigned char>(c), set);
     }
   }
   if (offsets.search_start > buffer.size()) offsets.search_start = static_cast<std::uint32_t>(buffer.size());
   offsets.hash_start = static_cast<std::uint32_t>(buffer.size());
   buffer += tail;
+  return true;
 }
 
 // https://url.spec.whatwg.org/#dom-url-hash setter
-void Url::set_hash(std::string_view value) {
+bool Url::set_hash(std::string_view value) {
+  const std::string_view input = !value.empty() && value.front() == '#' ? value.substr(1) : value;
+  const std::size_t fragment_size = value.empty() ? 0 : 1 + encoded_size(input, detail::kFragmentSet);
+  if (offsets.hash_start + fragment_size > detail::kMaxUrlBytes) return false;
   buffer.resize(offsets.hash_start);
   // 1-2. If the given value is the empty string, set url's fragment to null and potentially
   //      strip trailing spaces from an opaque path.
@@ -129,16 +144,16 @@ void Url::set_hash(std::string_view value) {
       while (buffer.size() > offsets.pathname_start && buffer.back() == ' ') buffer.pop_back();
       offsets.search_start = offsets.hash_start = static_cast<std::uint32_t>(buffer.size());
     }
-    return;
+    return true;
   }
-  // 3-5. Let input be the value with a single leading "#" removed; set url's fragment to the
-  //      empty string; basic URL parse input with url and fragment state as state override.
-  if (value.front() == '#') value.remove_prefix(1);
+  // 3-5. Let input be the value with a single leading "#" removed (above); set url's fragment
+  //      to the empty string; basic URL parse input with url and fragment state as state override.
   offsets.has_fragment = true;
   buffer.push_back('#');
-  for (char c : value) {
+  for (char c : input) {
     if (!detail::is_ascii_tab_or_newline(c)) detail::append_encoded(buffer, static_cast<unsigned char>(c), detail::kFragmentSet);
   }
+  return true;
 }
 
 // https://url.spec.whatwg.org/#default-port
@@ -157,6 +172,8 @@ bool is_special_scheme(std::string_view scheme) noexcept {
 
 telmi::expected<std::string, ParseError> parse_host(std::string_view input, bool is_opaque) {
   std::string out;
+  // A host longer than a URL can hold is refused before it is decoded or handed to ICU.
+  if (input.size() > detail::kMaxUrlBytes) return telmi::unexpected(ParseError{detail::kTooLong});
   if (!is_opaque && input.empty()) return telmi::unexpected(ParseError{"host-missing"});
   if (const char* error = detail::append_parsed_host(out, input, is_opaque)) return telmi::unexpected(ParseError{error});
   return out;

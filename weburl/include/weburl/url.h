@@ -48,9 +48,10 @@ class Url {
   // (https://html.spec.whatwg.org/#ascii-serialisation-of-an-origin): "null" when opaque.
   std::string origin() const;
 
-  // The setters of the URL class that callers need.
-  void set_search(std::string_view value);
-  void set_hash(std::string_view value);
+  // The setters of the URL class that callers need. False, and the URL unchanged, when the
+  // href would pass the size a URL can hold (see parse).
+  bool set_search(std::string_view value);
+  bool set_hash(std::string_view value);
 
   friend bool operator==(const Url& a, const Url& b) noexcept { return a.href() == b.href(); }
 
@@ -77,7 +78,8 @@ class Url {
 
 // https://url.spec.whatwg.org/#concept-basic-url-parser with no URL and no state override.
 // The input is UTF-8; bytes that are not UTF-8 are percent-encoded where they stand (a host
-// holding them fails).
+// holding them fails). A URL holds at most 2^32 - 1 bytes: an input, or an href on the way,
+// past that is the failure "too-long".
 [[nodiscard]] telmi::expected<Url, ParseError> parse(std::string_view input, const Url* base = nullptr);
 // Parses base first; a base that does not parse is a failure ("base-invalid: " + its error).
 [[nodiscard]] telmi::expected<Url, ParseError> parse(std::string_view input, std::string_view base);

@@ -249,9 +249,9 @@ std::optional<std::string> canonicalize_pathname(std::string_view value) {
   const std::string modified_value = leading_slash ? std::string(value) : "/-" + std::string(value);
   // 5-8. Run the basic URL parser on it with a dummy URL with an empty path and path start
   //      state as state override; let result be the URL path serialized.
-  std::string result = detail::canonical_pathname(modified_value);
+  std::optional<std::string> result = detail::canonical_pathname(modified_value);
   // 9. If leading slash is false, then drop the first two code points of result.
-  if (!leading_slash) result.erase(0, 2);
+  if (result && !leading_slash) result->erase(0, 2);
   // 10. Return result.
   return result;
 }

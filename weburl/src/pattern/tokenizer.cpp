@@ -6,14 +6,15 @@
 namespace weburl::pattern {
 
 std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t index) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  auto offset = static_cast<std::int32_t>(index);
-  const std::int32_t start = offset;
+  // ICU's macro counts in int32_t: it reads only the window a code point can take.
+  const std::string_view window = text.substr(index, 4);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(window.data());
+  const auto length = static_cast<std::int32_t>(window.size());
+  std::int32_t offset = 0;
   UChar32 c = 0;
   U8_NEXT(bytes, offset, length, c);
   if (c < 0) c = 0xFFFD;
-  return {static_cast<char32_t>(c), static_cast<std::size_t>(offset - start)};
+  return {static_cast<char32_t>(c), static_cast<std::size_t>(offset)};
 }
 
 // https://urlpattern.spec.whatwg.org/#is-a-valid-name-code-point
