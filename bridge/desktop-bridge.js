@@ -19,9 +19,37 @@
   window.__TELMI_DESKTOP_BRIDGE_INSTALLED__ = true;
   window.__TELMI_DESKTOP__ = true;
 
-  // Captured at install, before page scripts could replace them.
+  // Captured at install, before page scripts could replace them; everything the listener
+  // calls later goes through these.
   var PromiseCtor = Promise;
   var URLCtor = URL;
+  var StringCtor = String;
+  var apply = Reflect.apply;
+  var describe = Object.getOwnPropertyDescriptor;
+  var then = Promise.prototype.then;
+  var resolved = Promise.resolve.bind(Promise);
+  var slice = String.prototype.slice;
+  var trim = String.prototype.trim;
+  var hostnameOf = describe(URL.prototype, "hostname").get;
+  function eventGetter(name) {
+    var found = typeof MessageEvent === "function" ? describe(MessageEvent.prototype, name) : undefined;
+    return found ? found.get : undefined;
+  }
+  var eventData = eventGetter("data");
+  var eventOrigin = eventGetter("origin");
+  var eventSource = eventGetter("source");
+
+  function read(event, getter, name) {
+    return getter ? apply(getter, event, []) : event[name];
+  }
+
+  function sliced(text, from, to) {
+    return apply(slice, text, to === undefined ? [from] : [from, to]);
+  }
+
+  function afterwards(pending, onAnswer, onFailure) {
+    apply(then, pending, [onAnswer, onFailure]);
+  }
 
   var nativeTtsProbed = false;
   var nativeTtsAvailable = false;
@@ -32,7 +60,7 @@
       var core = api && api.core;
       var fn = core && core.invoke;
       if (typeof fn !== "function") return undefined;
-      return fn.call(core, command, args);
+      return apply(fn, core, [command, args]);
     } catch (e) {
       return undefined;
     }
@@ -43,7 +71,7 @@
   function fireAndForget(command, args) {
     var pending = invoke(command, args);
     try {
-      if (pending && typeof pending.then === "function") pending.then(undefined, function () {});
+      if (pending) afterwards(pending, undefined, function () {});
     } catch (e) {
       // nothing to do
     }
@@ -51,7 +79,7 @@
 
   function ownOrigin() {
     try {
-      return String(window.location.origin);
+      return StringCtor(window.location.origin);
     } catch (e) {
       return undefined;
     }
@@ -61,24 +89,24 @@
     if (origin === ownOrigin()) return true;
     var host;
     try {
-      host = new URLCtor(origin).hostname;
+      host = apply(hostnameOf, new URLCtor(origin), []);
     } catch (e) {
       return false;
     }
     var suffix = "." + PLATFORM_DOMAIN;
     return host === PLATFORM_DOMAIN ||
-      host.slice(-suffix.length) === suffix ||
+      sliced(host, -suffix.length) === suffix ||
       host === "localhost" || host === "127.0.0.1";
   }
 
   // Asked at most once per document; its outcome, whatever it is, stands from then on.
   function probeNativeTts() {
-    if (nativeTtsProbed) return PromiseCtor.resolve(nativeTtsAvailable);
+    if (nativeTtsProbed) return resolved(nativeTtsAvailable);
     nativeTtsProbed = true;
     var pending = invoke("tts_available", {});
-    if (!pending || typeof pending.then !== "function") {
+    if (!pending) {
       nativeTtsAvailable = false;
-      return PromiseCtor.resolve(false);
+      return resolved(false);
     }
     return new PromiseCtor(function (resolve) {
       function unavailable() {
@@ -86,7 +114,7 @@
         resolve(false);
       }
       try {
-        pending.then(function (answer) {
+        afterwards(pending, function (answer) {
           nativeTtsAvailable = !!answer;
           resolve(nativeTtsAvailable);
         }, unavailable);
@@ -97,7 +125,8 @@
   }
 
   function speakText(data) {
-    return typeof data.text === "string" ? data.text.slice(0, MAX_TEXT).trim() : "";
+    var text = data.text;
+    return typeof text === "string" ? apply(trim, sliced(text, 0, MAX_TEXT), []) : "";
   }
 
   function speakLang(data) {
@@ -113,7 +142,7 @@
     var text = speakText(data);
     if (text === "") return;
     var args = { text: text, lang: speakLang(data), rate: speakRate(data) };
-    probeNativeTts().then(function (available) {
+    afterwards(probeNativeTts(), function (available) {
       if (available) fireAndForget("tts_speak", args);
     });
   }
@@ -122,10 +151,9 @@
     if (nativeTtsAvailable) fireAndForget("tts_stop", {});
   }
 
-  function ping(event) {
-    var source = event.source || window;
-    var targetOrigin = event.origin === "null" ? "*" : event.origin;
-    probeNativeTts().then(function (available) {
+  function ping(source, origin) {
+    var targetOrigin = origin === "null" ? "*" : origin;
+    afterwards(probeNativeTts(), function (available) {
       if (!available) return;
       try {
         source.postMessage({ type: "telmi.tts.pong" }, targetOrigin);
@@ -137,14 +165,15 @@
 
   function onMessage(event) {
     try {
-      var data = event.data;
+      var data = read(event, eventData, "data");
       if (!data) return;
       var type = data.type;
-      if (typeof type !== "string" || type.slice(0, MESSAGE_PREFIX.length) !== MESSAGE_PREFIX) return;
-      if (!isTrustedOrigin(event.origin)) return;
+      if (typeof type !== "string" || sliced(type, 0, MESSAGE_PREFIX.length) !== MESSAGE_PREFIX) return;
+      var origin = read(event, eventOrigin, "origin");
+      if (!isTrustedOrigin(origin)) return;
       if (type === "telmi.tts.speak") speak(data);
       else if (type === "telmi.tts.stop") stop();
-      else if (type === "telmi.tts.ping") ping(event);
+      else if (type === "telmi.tts.ping") ping(read(event, eventSource, "source") || window, origin);
     } catch (e) {
       // a hostile message object (throwing getters) is dropped
     }

@@ -1,5 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import vm from "node:vm";
 import { makePage, settle, frame, PLATFORM_DOMAIN } from "./harness.mjs";
 
 async function speakArgs(message, pageOptions = {}) {
@@ -217,4 +218,22 @@ test("a throwing page API lookup or call counts as no native speech", async () =
   page.message({ type: "telmi.tts.ping" });
   await settle();
   assert.deepEqual(page.posted, []);
+});
+
+test("builtins a page replaces after install change nothing the listener decides", async () => {
+  const page = makePage();
+  page.run();
+  // Every text would look like the platform's suffix, every call and reaction would be the page's.
+  vm.runInContext(`
+    String.prototype.slice = function () { return ".${PLATFORM_DOMAIN}"; };
+    String.prototype.trim = function () { return "forged"; };
+    Function.prototype.call = function () { throw new Error("call replaced"); };
+    Promise.prototype.then = function () { throw new Error("then replaced"); };
+    Promise.resolve = function () { throw new Error("resolve replaced"); };
+    Object.defineProperty(URL.prototype, "hostname", { get() { return "app.${PLATFORM_DOMAIN}"; } });
+  `, page.context);
+  page.message({ type: "telmi.tts.speak", text: " untrusted " }, { origin: "https://evil.example" });
+  page.message({ type: "telmi.tts.speak", text: " trusted " });
+  await settle();
+  assert.deepEqual(page.invokes.filter((i) => i.command === "tts_speak").map((i) => i.args.text), ["trusted"]);
 });
