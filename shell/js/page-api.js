@@ -1,33 +1,66 @@
 // The shell's page API: one frozen global object, window.__TELMI__, in the top frame only.
 // The shell calls this function expression once per document with the invoke key and its
 // options; the key stays in this closure, out of reach of every other script and frame.
+//
+// Page scripts run after this one and may replace any builtin or put getters and setters on any
+// prototype. So every builtin used after start-up is taken here and called through Reflect.apply,
+// and every object that carries the key, or that a builtin reads while the key is near, has no
+// prototype: a member it lacks is never looked up where a page could answer.
 (function (invokeKey, options) {
   "use strict";
   if (window !== window.top || Object.prototype.hasOwnProperty.call(window, "__TELMI__")) return;
 
-  // Taken before any page script runs, so that a page cannot redirect the calls.
+  const apply = Reflect.apply;
+  const describe = Object.getOwnPropertyDescriptor;
+  const protoOf = Object.getPrototypeOf;
+  const getterOf = function (owner, name) { return describe(owner, name).get; };
+  const methodOf = function (owner, name) { return describe(owner, name).value; };
+
   const fetchFn = window.fetch ? window.fetch.bind(window) : null;
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers.ipc;
-  const postToChannel = channel ? channel.postMessage.bind(channel) : null;
+  const responseText = methodOf(Response.prototype, "text");
+  const responseStatus = getterOf(Response.prototype, "status");
+  const then = methodOf(Promise.prototype, "then");
+  const rejected = Promise.reject.bind(Promise);
+  const PromiseCtor = Promise;
+  const ErrorCtor = Error;
   const stringify = JSON.stringify;
   const parse = JSON.parse;
-  const isView = ArrayBuffer.isView;
   const encode = encodeURIComponent;
-  const freeze = Object.freeze;
-  const defineProperty = Object.defineProperty;
-  const PromiseCtor = Promise;
+  const StringCtor = String;
+  const stringSlice = methodOf(String.prototype, "slice");
+  const stringIndexOf = methodOf(String.prototype, "indexOf");
+  const isView = ArrayBuffer.isView;
+  const bufferLength = getterOf(ArrayBuffer.prototype, "byteLength");
+  const TypedArrayProto = protoOf(Uint8Array.prototype);
+  const viewBuffer = getterOf(TypedArrayProto, "buffer");
+  const viewOffset = getterOf(TypedArrayProto, "byteOffset");
+  const viewLength = getterOf(TypedArrayProto, "byteLength");
+  const dataViewBuffer = getterOf(DataView.prototype, "buffer");
+  const dataViewOffset = getterOf(DataView.prototype, "byteOffset");
+  const dataViewLength = getterOf(DataView.prototype, "byteLength");
+  const nativeToBase64 = typeof Uint8Array.prototype.toBase64 === "function" ? Uint8Array.prototype.toBase64 : null;
   const Uint8ArrayCtor = Uint8Array;
-  const ArrayBufferCtor = ArrayBuffer;
-  const MapCtor = Map;
   const fromCharCode = String.fromCharCode;
   const toBase64 = window.btoa.bind(window);
+  const freeze = Object.freeze;
+  const defineProperty = Object.defineProperty;
   const nowMs = Date.now;
-  const addListener = window.addEventListener.bind(window);
+  const later = window.setTimeout.bind(window);
+  const CustomEventCtor = CustomEvent;
+  const eventDetail = getterOf(CustomEvent.prototype, "detail");
+  const dispatchEvent = methodOf(EventTarget.prototype, "dispatchEvent");
+  const addEventListener = methodOf(EventTarget.prototype, "addEventListener");
+  const removeEventListener = methodOf(EventTarget.prototype, "removeEventListener");
+  const MouseEventCtor = MouseEvent;
+  const EventTargetCtor = EventTarget;
 
   const IPC_ADDRESS = "ipc://localhost/invoke";
   const JSON_TYPE = "application/json";
   const BYTES_TYPE = "application/octet-stream";
+
+  function listenOn(target, type, listener) {
+    apply(addEventListener, target, [type, listener, true]);
+  }
 
   // Set once the scheme road has failed to carry a call: the page's policy may forbid it, and
   // every later call then goes straight to the message road.
@@ -40,114 +73,205 @@
   const LEAVE_WINDOW_MS = 10000;
   let leavingSince = -1;
   const markLeaving = function (event) { if (event.isTrusted) leavingSince = nowMs(); };
-  addListener("beforeunload", markLeaving, true);
-  addListener("pagehide", markLeaving, true);
-  addListener("pageshow", function (event) { if (event.isTrusted) leavingSince = -1; }, true);
+  listenOn(window, "beforeunload", markLeaving);
+  listenOn(window, "pagehide", markLeaving);
+  listenOn(window, "pageshow", function (event) { if (event.isTrusted) leavingSince = -1; });
   function isLeaving() {
     return leavingSince >= 0 && nowMs() - leavingSince < LEAVE_WINDOW_MS;
   }
 
+  function isArrayBuffer(value) {
+    try {
+      apply(bufferLength, value, []);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // The bytes of a buffer or of any view of one, or null for every other argument.
   function asBytes(args) {
-    if (args instanceof ArrayBufferCtor) return new Uint8ArrayCtor(args);
-    if (isView(args)) return new Uint8ArrayCtor(args.buffer, args.byteOffset, args.byteLength);
-    return null;
+    if (isArrayBuffer(args)) return new Uint8ArrayCtor(args);
+    if (!isView(args)) return null;
+    try {
+      return new Uint8ArrayCtor(apply(viewBuffer, args, []), apply(viewOffset, args, []), apply(viewLength, args, []));
+    } catch (e) {
+      return new Uint8ArrayCtor(apply(dataViewBuffer, args, []), apply(dataViewOffset, args, []),
+                                apply(dataViewLength, args, []));
+    }
   }
 
-  // Resolves with {ok, value}; rejects only when the call did not reach the shell.
-  function viaScheme(command, bytes, json) {
-    return fetchFn(IPC_ADDRESS, {
-      method: "POST",
-      body: bytes !== null ? bytes : json,
-      cache: "no-store",
-      headers: {
-        "Content-Type": bytes !== null ? BYTES_TYPE : JSON_TYPE,
-        "Telmi-Invoke-Key": invokeKey,
-        "Telmi-Command": encode(command),
-      },
-    }).then(function (response) {
-      return response.text().then(function (text) {
-        return { ok: response.status === 200, value: text.length ? parse(text) : null };
-      });
-    });
+  function settleWith(promise, onAnswer, onFailure) {
+    apply(then, promise, [onAnswer, onFailure]);
   }
 
-  // The channel clones messages without their typed arrays: bytes travel as base64.
+  // Each road hands the shell's reply to answered(ok, value), or calls failed(error) when the
+  // call did not reach the shell.
+  function viaScheme(command, bytes, json, answered, failed) {
+    const headers = {
+      __proto__: null,
+      "Content-Type": bytes !== null ? BYTES_TYPE : JSON_TYPE,
+      "Telmi-Invoke-Key": invokeKey,
+      "Telmi-Command": encode(command),
+    };
+    const init = { __proto__: null, method: "POST", body: bytes !== null ? bytes : json, cache: "no-store", headers };
+    settleWith(fetchFn(IPC_ADDRESS, init), function (response) {
+      const ok = apply(responseStatus, response, []) === 200;
+      settleWith(apply(responseText, response, []), function (text) {
+        let value;
+        try {
+          value = text.length ? parse(text) : null;
+        } catch (error) {
+          failed(error);
+          return;
+        }
+        answered(ok, value);
+      }, failed);
+    }, failed);
+  }
+
+  // The channel clones messages without their typed arrays: bytes travel as base64. Where the
+  // engine lacks toBase64, each piece is a view of its own, with its length as an own member,
+  // so that neither making it nor reading it asks the prototypes.
   function base64Of(bytes) {
+    if (nativeToBase64 !== null) return apply(nativeToBase64, bytes, []);
+    const buffer = apply(viewBuffer, bytes, []);
+    const offset = apply(viewOffset, bytes, []);
+    const length = apply(viewLength, bytes, []);
     let binary = "";
-    for (let i = 0; i < bytes.length; i += 0x8000) {
-      binary += fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    for (let i = 0; i < length; i += 0x8000) {
+      const size = length - i < 0x8000 ? length - i : 0x8000;
+      const piece = new Uint8ArrayCtor(buffer, offset + i, size);
+      defineProperty(piece, "length", { __proto__: null, value: size });
+      binary += apply(fromCharCode, null, piece);
     }
     return toBase64(binary);
   }
 
-  function viaChannel(command, bytes, json) {
-    if (!postToChannel) return PromiseCtor.reject(new Error("the IPC channel is not available"));
-    return postToChannel({
-      cmd: command,
-      key: invokeKey,
-      kind: bytes !== null ? BYTES_TYPE : JSON_TYPE,
-      payload: bytes !== null ? base64Of(bytes) : json,
-    });
+  // The message road. Its handler lives in a script world of the shell's own, in this top frame
+  // only, so that no frame's page scripts can post to it; that world holds its own copy of the
+  // key. The two worlds share this document's objects, and speak through events on an event
+  // target made here and known to no page script: none can listen to them, forge them or read
+  // what they carry, nor take the listeners away (document.open() does that on the window and
+  // the document). The target is handed over, as the related target of an event on the window,
+  // when both worlds have started, before any page script runs.
+  const channel = new EventTargetCtor();
+  let channelOpen = false;
+  function offerChannel() {
+    if (channelOpen) return;
+    const offer = new MouseEventCtor("telmi-ipc-offer", { __proto__: null, cancelable: true, relatedTarget: channel });
+    // The message world takes the first offer and cancels it; that is how this side knows.
+    channelOpen = !apply(dispatchEvent, window, [offer]);
+    if (channelOpen) apply(removeEventListener, window, ["telmi-ipc-ready", offerChannel, true]);
+  }
+  listenOn(window, "telmi-ipc-ready", offerChannel);
+  offerChannel();
+
+  const waiting = { __proto__: null };
+  let nextCall = 1;
+
+  listenOn(channel, "reply", function (event) {
+    const text = apply(eventDetail, event, []);
+    if (typeof text !== "string") return;
+    const cut = apply(stringIndexOf, text, [":"]);
+    const id = apply(stringSlice, text, [0, cut]);
+    const settle = waiting[id];
+    if (settle === undefined) return;
+    delete waiting[id];
+    settle(apply(stringSlice, text, [cut + 1]));
+  });
+
+  // The request: call number, kind (j or b), the command's length, the command, the payload.
+  // The reply: the call number, then the shell's answer as JSON text, or "!" and why the
+  // message world could not post the call.
+  function viaChannel(command, bytes, json, answered, failed) {
+    if (!channelOpen) {
+      failed(new ErrorCtor("the IPC channel is not available"));
+      return;
+    }
+    const id = StringCtor(nextCall++);
+    const payload = bytes !== null ? base64Of(bytes) : json;
+    waiting[id] = function (text) {
+      if (apply(stringSlice, text, [0, 1]) === "!") {
+        failed(new ErrorCtor(apply(stringSlice, text, [1])));
+        return;
+      }
+      let reply;
+      try {
+        reply = parse(text);
+      } catch (error) {
+        failed(error);
+        return;
+      }
+      answered(reply.ok, reply.value);
+    };
+    const request = id + ":" + (bytes !== null ? "b" : "j") + ":" + command.length + ":" + command + payload;
+    apply(dispatchEvent, channel, [new CustomEventCtor("call", { __proto__: null, detail: request })]);
   }
 
   function invoke(command, args) {
     return new PromiseCtor(function (resolve, reject) {
+      const name = typeof command === "string" ? command : StringCtor(command);
       const bytes = asBytes(args);
-      const json = bytes !== null ? null : stringify(args === undefined ? {} : args);
-      const settle = function (reply) {
-        if (reply && reply.ok) resolve(reply.value);
-        else reject(reply ? reply.value : "no answer");
+      const json = bytes !== null ? null : stringify(args === undefined ? { __proto__: null } : args);
+      const answered = function (ok, value) {
+        if (ok === true) resolve(value);
+        else reject(value);
       };
       if (schemeBlocked) {
-        viaChannel(command, bytes, json).then(settle, reject);
+        viaChannel(name, bytes, json, answered, reject);
         return;
       }
-      viaScheme(command, bytes, json).then(settle, function (error) {
+      viaScheme(name, bytes, json, answered, function (error) {
         if (isLeaving()) {
           reject(error);
           return;
         }
         schemeBlocked = true;
-        viaChannel(command, bytes, json).then(settle, reject);
+        viaChannel(name, bytes, json, answered, reject);
       });
     });
   }
 
   // Events: the page keeps its handlers; the shell learns which events to send here.
-  const listeners = new MapCtor();
+  const listeners = { __proto__: null };
   let nextListener = 1;
 
   function dispatch(message) {
-    listeners.forEach(function (entry, id) {
-      if (entry.event !== message.event) return;
+    const event = message.event;
+    for (const id in listeners) {
+      const entry = listeners[id];
+      if (entry === undefined || entry.event !== event) continue;
       try {
-        entry.handler({ event: message.event, id: id, payload: message.payload });
+        entry.handler({ event: event, id: +id, payload: message.payload });
       } catch (error) {
-        setTimeout(function () { throw error; });
+        later(function () { throw error; });
       }
-    });
+    }
   }
 
   function unlisten(event, id) {
-    listeners.delete(id);
-    return invoke("plugin:event|unlisten", { event: event, eventId: id });
+    delete listeners[id];
+    return invoke("plugin:event|unlisten", { __proto__: null, event: event, eventId: id });
   }
 
   function listen(event, handler) {
-    if (typeof handler !== "function") return PromiseCtor.reject("the handler must be a function");
+    if (typeof handler !== "function") return rejected("the handler must be a function");
     const id = nextListener++;
-    listeners.set(id, { event: event, handler: handler });
-    return invoke("plugin:event|listen", { event: event, handler: id }).then(
-      function () { return function () { return unlisten(event, id); }; },
-      function (error) { listeners.delete(id); throw error; });
+    listeners[id] = { __proto__: null, event: event, handler: handler };
+    return new PromiseCtor(function (resolve, reject) {
+      settleWith(invoke("plugin:event|listen", { __proto__: null, event: event, handler: id }),
+                 function () { resolve(function () { return unlisten(event, id); }); },
+                 function (error) { delete listeners[id]; reject(error); });
+    });
   }
 
   function emit(event, payload) {
-    return invoke("plugin:event|emit", { event: event, payload: payload });
+    return invoke("plugin:event|emit", { __proto__: null, event: event, payload: payload });
   }
 
   function emitTo(target, event, payload) {
-    return invoke("plugin:event|emit_to", { target: target, event: event, payload: payload });
+    return invoke("plugin:event|emit_to", { __proto__: null, target: target, event: event, payload: payload });
   }
 
   const api = freeze({

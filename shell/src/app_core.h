@@ -67,6 +67,7 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   GRef<WebKitWebContext> web_context;  // made with the first window
   GRef<GdkPixbuf> default_icon;
   std::string page_api_script;  // the global API scripts, each handed the invoke key
+  std::string message_world_script;  // the message road's end in its own world, handed the key too
   ReceiveBuffer receive_buffer;
   bool setup_done = false;
 

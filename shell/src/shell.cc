@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "app_core.h"
+#include "embedded/message_world_script.h"
+#include "roads/roads.h"
 #include "core_modules.h"
 #include "window/events.h"
 #include "ipc/answer.h"
@@ -14,15 +16,16 @@ namespace shell {
 
 namespace {
 
-// Each global API script is a function expression that takes the invoke key and the page
-// API's options; the key reaches it only as a JSON literal.
+// Each script is a function expression called with the invoke key and one more argument; the
+// key reaches it only as a JSON literal.
+std::string call_with_key(std::string_view script, const ipc::InvokeKey& key, const Json& second) {
+  return "(" + std::string(script) + "\n)(" + ipc::json_text(Json(key.text())) + "," + ipc::json_text(second) + ");\n";
+}
+
 std::string compose_page_api(const config::AppContext& context, const ipc::InvokeKey& key) {
-  const std::string arguments = ipc::json_text(Json(key.text())) + "," +
-                                ipc::json_text(Json{{"freezePrototype", context.settings.freeze_prototype}});
+  const Json options{{"freezePrototype", context.settings.freeze_prototype}};
   std::string composed;
-  for (const std::string& script : context.global_api_scripts) {
-    composed += "(" + script + "\n)(" + arguments + ");\n";
-  }
+  for (const std::string& script : context.global_api_scripts) composed += call_with_key(script, key, options);
   return composed;
 }
 
@@ -79,6 +82,7 @@ telmi::expected<Shell, std::string> Shell::build(config::AppContext context, Com
   if (!core->gtk_app) return telmi::unexpected(std::string("cannot create the GTK application"));
   core->context.local_content.setup();
   core->page_api_script = compose_page_api(core->context, core->key);
+  core->message_world_script = call_with_key(embedded::message_world_script(), core->key, Json(detail::kMessageChannel));
   core->modules = detail::core_modules();
 
   g_signal_connect(core->gtk_app.get(), "startup", G_CALLBACK(on_startup), core.get());

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include <webkit2/webkit2.h>
+
 #include "config/app_context.h"
 #include "local_pages.h"
 #include "shell/app.h"
@@ -52,15 +54,21 @@ config::LocalContent pages() {
   return shell::testing::local_pages({
       {"/index.html", head + "<p>plain page</p><script>report({loaded: location.href});</script>"},
       {"/second.html", head + "<p>second</p><script>report({loaded: location.href});</script>"},
-      // Calls without the key, on both roads: neither may be answered.
+      // Calls without the key, on both roads: neither may be answered. The page's own scripts
+      // do not even find the message handler; the scenario posts to it from the shell's world.
       {"/nokey.html", head + R"(<script>
         let settled = {};
         fetch("ipc://localhost/invoke", {method: "POST", body: "{}",
               headers: {"Content-Type": "application/json", "Telmi-Command": "plugin%3Aapp%7Cversion",
                         "Telmi-Invoke-Key": "00000000000000000000000000000000"}})
           .then(r => r.text()).then(t => settled.scheme = "answer " + t, e => settled.scheme = "failed");
-        window.webkit.messageHandlers.ipc.postMessage({cmd: "plugin:app|version", kind: "application/json", payload: "{}"})
-          .then(v => settled.message = "answer " + JSON.stringify(v), e => settled.message = "rejected " + e);
+        const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;
+        if (channel) {
+          channel.postMessage({cmd: "plugin:app|version", kind: "application/json", payload: "{}"})
+            .then(v => settled.message = "answer " + JSON.stringify(v), e => settled.message = "rejected " + e);
+        } else {
+          settled.message = "no channel";
+        }
         setTimeout(() => report({settled}), 1500);
       </script>)"},
       // A frame of another origin: it must find neither the API nor a way to borrow the top page's.
@@ -70,7 +78,9 @@ config::LocalContent pages() {
       <iframe sandbox="allow-scripts" srcdoc="<script>
         let seen = {api: typeof window.__TELMI__};
         try { seen.top = typeof window.top.__TELMI__; } catch (e) { seen.top = 'blocked'; }
-        const post = window.webkit.messageHandlers.ipc.postMessage({cmd: 'plugin:app|version', key: '', kind: 'application/json', payload: '{}'});
+        const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;
+        const post = channel ? channel.postMessage({cmd: 'plugin:app|version', key: '', kind: 'application/json', payload: '{}'})
+                             : Promise.reject('no channel');
         let done = false;
         post.then(v => { done = true; parent.postMessage({...seen, channel: 'answered'}, '*'); },
                   e => { done = true; parent.postMessage({...seen, channel: 'rejected'}, '*'); });
@@ -165,9 +175,21 @@ void no_key(const App& app) {
     const Json& settled = what["settled"];
     check(!settled.contains("scheme") || settled["scheme"] == "failed",
           "no answer on the scheme road: " + settled.dump());
-    check(!settled.contains("message") || !settled["message"].get<std::string>().starts_with("answer"),
-          "no answer on the message road: " + settled.dump());
-    finish(app);
+    check(settled["message"] == "no channel", "the page finds no message handler: " + settled.dump());
+    // The shell's own world does find it; a call there without the key is dropped too.
+    auto window = app.window("main");
+    if (window) {
+      (void)window->webview().with_platform_webview([](WebKitWebView* view) {
+        static constexpr char kKeyless[] =
+            "window.webkit.messageHandlers.ipc.postMessage({cmd: 'plugin:app|version', kind: 'application/json', "
+            "payload: '{}'}); true";
+        webkit_web_view_evaluate_javascript(view, kKeyless, -1, "telmi-ipc", nullptr, nullptr, nullptr, nullptr);
+      });
+    }
+    std::thread([app] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      finish(app);
+    }).detach();
   });
   check(app.build_window(spec_for("main", "nokey.html")).has_value(), "window built");
 }

@@ -1,6 +1,8 @@
-// The fallback IPC road: the script-message channel "ipc" with a reply. The page posts
-// {cmd, key, kind, payload}; payload is the JSON text of the arguments or the bytes in base64.
-// The caller is the address of the page the top frame shows, whichever frame posted.
+// The fallback IPC road: the script-message channel "ipc" with a reply. The handler exists only
+// in the shell's own script world, where only the shell's script of the top frame runs, so every
+// message comes from the page the top frame shows, and that page's address is the caller. The
+// script posts {cmd, key, kind, payload}; payload is the JSON text of the arguments or the bytes
+// in base64. The reply is the answer's JSON text, which the script hands on as it is.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -66,7 +68,8 @@ Responder message_responder(const std::shared_ptr<WindowCore>& window, JSCValue*
                     context = GRef<JSCContext>::retain(jsc_value_get_context(message))](const ipc::Answer& answer) {
     if (!page.still_there()) return;  // dropped with the reply
     const std::string text = ipc::message_answer(answer);
-    auto value = GRef<JSCValue>::adopt(jsc_value_new_from_json(context.get(), text.c_str()));
+    const GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
+    auto value = GRef<JSCValue>::adopt(jsc_value_new_string_from_bytes(context.get(), bytes.get()));
     webkit_script_message_reply_return_value(held.get(), value.get());
   };
   return Responder{std::move(state)};
@@ -127,7 +130,7 @@ void connect_message_road(WebKitUserContentManager* manager, const std::shared_p
   g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message),
                         std::make_unique<RoadData>(RoadData{&window->app, window}).release(),
                         free_road_data, GConnectFlags(0));
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kMessageChannel, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kMessageChannel, kMessageWorld);
 }
 
 }  // namespace shell::detail

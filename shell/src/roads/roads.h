@@ -9,6 +9,8 @@
 namespace shell::detail {
 
 inline constexpr const char* kMessageChannel = "ipc";
+// The script world of the message road's handler: only the shell's own script runs in it.
+inline constexpr const char* kMessageWorld = "telmi-ipc";
 
 // data: the AppCore.
 void on_ipc_scheme_request(WebKitURISchemeRequest* request, gpointer data) noexcept;

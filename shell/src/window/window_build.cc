@@ -14,9 +14,14 @@ namespace shell::detail {
 
 namespace {
 
-void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source) {
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+// world: nullptr for the page's own world.
+void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source, const char* world = nullptr) {
+  WebKitUserScript* script =
+      world == nullptr ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+                       : webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                                          nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -148,6 +153,7 @@ telmi::expected<WindowRef, std::string> build_window(AppCore& app, WindowSpec sp
 
   auto manager = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   add_top_frame_script(manager.get(), app.page_api_script);
+  add_top_frame_script(manager.get(), app.message_world_script, kMessageWorld);
   for (const std::string& script : spec.init_scripts) add_top_frame_script(manager.get(), script);
   connect_message_road(manager.get(), core);
 

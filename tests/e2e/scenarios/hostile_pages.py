@@ -240,17 +240,19 @@ parent.postMessage({frame: location.host, results: results}, '*');
 const wrong = 'ab'.repeat(32);
 const settle = (p) => Promise.race([p.then(() => 'answered', () => 'failed'),
                                     new Promise((r) => setTimeout(() => r('pending'), 3000))]);
-const channel = window.webkit.messageHandlers.ipc;
+// The message handler lives outside the page's reach; were it ever in reach, these calls would
+// still have to be dropped.
+const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;
+const post = (message) => channel ? settle(channel.postMessage(message)) : 'no channel';
 const forged = {
   scheme_wrong: await settle(fetch('ipc://localhost/invoke', {method: 'POST', body: '{}',
       headers: {'Content-Type': 'application/json', 'Telmi-Invoke-Key': wrong, 'Telmi-Command': 'plugin:app|version'}})),
   scheme_none: await settle(fetch('ipc://localhost/invoke', {method: 'POST', body: '{}',
       headers: {'Content-Type': 'application/json', 'Telmi-Command': 'telmi_signin_forget'}})),
-  message_wrong: await settle(channel.postMessage({cmd: 'plugin:app|version', key: wrong,
-                                                   kind: 'application/json', payload: '{}'})),
-  message_none: await settle(channel.postMessage({cmd: 'telmi_signin_forget', kind: 'application/json', payload: '{}'})),
-  message_number: await settle(channel.postMessage({cmd: 'plugin:app|version', key: 5})),
-  message_text: await settle(channel.postMessage('plugin:app|version')),
+  message_wrong: await post({cmd: 'plugin:app|version', key: wrong, kind: 'application/json', payload: '{}'}),
+  message_none: await post({cmd: 'telmi_signin_forget', kind: 'application/json', payload: '{}'}),
+  message_number: await post({cmd: 'plugin:app|version', key: 5}),
+  message_text: await post('plugin:app|version'),
 };
 const frames = {};
 window.addEventListener('message', (e) => { if (e.data && e.data.frame) frames[e.data.frame] = e.data.results; });
@@ -264,18 +266,20 @@ E2E.report('forged', {forged: forged, frames: frames, wrong: wrong, road_violati
         forged = r["forged"]
         scheme_blocked = road == "message"
         for k, v in forged.items():
-            if k.startswith("scheme") and scheme_blocked:
+            if k.startswith("message"):
+                assert v == "no channel", (road, k, v)
+            elif scheme_blocked:
                 assert v == "failed", (road, k, v)  # the policy stops the fetch before the shell
             else:
                 assert v == "pending", (road, k, v)
         frame = r["frames"].get("foreign.test")
-        assert frame == {"api": "undefined", "message": "pending", "scheme": "pending"}, (road, r["frames"])
+        assert frame == {"api": "undefined", "message": "no channel", "scheme": "pending"}, (road, r["frames"])
         lines = [l for l in app.stderr_lines() if l.startswith("ipc: dropped")]
         assert all(DROPPED_LINE.match(l) for l in lines), lines
         roads = [DROPPED_LINE.match(l).group(1) for l in lines]
-        # One line per dropped call: the frame's two and the page's forged ones that reached the shell.
+        # One line per dropped call: the frame's and the page's forged ones that reached the shell.
         expected_scheme = 1 + (0 if scheme_blocked else 2)
-        assert roads.count("scheme") == expected_scheme and roads.count("message") == 5, (road, lines)
+        assert roads.count("scheme") == expected_scheme and roads.count("message") == 0, (road, lines)
         assert r["wrong"] not in app.stderr() and not KEY_LIKE.search(app.stderr()), app.stderr()[-2000:]
     assert s.keyring_search({"service": "test.telmi.desktop.signin"}) == []
 
