@@ -6,46 +6,17 @@ key (read here out of the application's memory, as if it had leaked), is refused
 and none of its commands has an effect."""
 import json
 import os
-import re
+import sys
 import time
 
-from harness import page_script, timeout, wait_for
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from _invoke_key import invoke_key_of  # noqa: E402
+from harness import page_script, timeout  # noqa: E402
 
 SLOW = float(os.environ.get("E2E_TIME_FACTOR") or 1)
 # The content security policy that leaves the page API only the message road.
 NO_SCHEME = "connect-src 'self'"
 ROADS = ("scheme", "message")
-KEY_IN_SCRIPT = re.compile(rb'\n\)\("([0-9a-f]{32})",')
-
-
-def invoke_key_of(app):
-    """The invoke key the application put into its pages, found in its memory: in its heap and
-    in anonymous mappings of a sane size (a sanitizer's shadow memory is terabytes of them)."""
-    chunk, overlap = 8 << 20, 64
-
-    def regions():
-        with open("/proc/%d/maps" % app.pid) as maps:
-            for line in maps:
-                fields = line.split()
-                named = len(fields) > 5
-                if fields[1].startswith("rw") and (not named or fields[5] == "[heap]"):
-                    start, end = (int(x, 16) for x in fields[0].split("-"))
-                    if end - start <= 1 << 30:
-                        yield start, end
-
-    def scan():
-        with open("/proc/%d/mem" % app.pid, "rb", 0) as mem:
-            for start, end in regions():
-                for at in range(start, end, chunk):
-                    try:
-                        mem.seek(at)
-                        found = KEY_IN_SCRIPT.search(mem.read(min(chunk + overlap, end - at)))
-                    except OSError:
-                        break
-                    if found:
-                        return found.group(1).decode()
-        return None
-    return wait_for(scan, 20 * SLOW, "the invoke key in the application's memory", 0.2)
 
 
 def trapped_page(s):

@@ -3,16 +3,17 @@ bytes reach the shell on both roads and get the same answer. A JSON text followe
 and more text is not JSON, on the message road too, where the payload arrives as a script value
 that a reader of C strings would cut at the NUL.
 
-The key is only ever in the application's memory: the test reads it from there (as root, or as
-the same user) and serves it to the page at an address of its own."""
+The test reads the key from the application's memory and serves it to the page at an address of
+its own."""
 import json
-import re
+import os
+import sys
 
-from harness import timeout, wait_for
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from _invoke_key import invoke_key_of  # noqa: E402
+from harness import timeout  # noqa: E402
 
 KEY_ADDRESS = "/e2e/invoke-key"
-# The page API is called with the key as its first argument, a JSON string of 32 hex digits.
-KEY_IN_SCRIPT = re.compile(rb'\)\("([0-9a-f]{32})",')
 NOT_JSON = "invalid IPC call: the arguments are not valid JSON"
 
 FORGER = """
@@ -38,33 +39,12 @@ E2E.report('forged', out);
 """
 
 
-def invoke_key_of(pid):
-    """The invoke key from the writable memory of the application process."""
-    with open("/proc/%d/maps" % pid) as maps:
-        regions = []
-        for line in maps:
-            fields = line.split()
-            low, high = (int(x, 16) for x in fields[0].split("-"))
-            if fields[1].startswith("rw") and high - low <= 256 << 20:
-                regions.append((low, high))
-    with open("/proc/%d/mem" % pid, "rb", 0) as mem:
-        for low, high in regions:
-            try:
-                mem.seek(low)
-                found = KEY_IN_SCRIPT.search(mem.read(high - low))
-            except OSError:
-                continue
-            if found:
-                return found.group(1).decode()
-    return None
-
-
 @timeout(60)
 def test_a_nul_inside_the_arguments_is_not_json_on_either_road(s):
     s.platform.page("/app/marovi", s.page(FORGER % {"address": KEY_ADDRESS}))
     since = s.platform.mark()
     app = s.start_app()
-    key = wait_for(lambda: invoke_key_of(app.pid), 20, "the invoke key in the application's memory", 0.2)
+    key = invoke_key_of(app)
     s.platform.page(KEY_ADDRESS, key)
     r = s.platform.wait_report("forged", 30, since)
     assert r["scheme"] == {"status": 400, "value": NOT_JSON}, r
