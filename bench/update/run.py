@@ -7,10 +7,10 @@ base64 text without the shell (bench_update_bare), alternated run by run in one 
 
   mb_per_s   decoded payload (10^6 B/s) over the page's wall time of the transfer; the page
              encodes every piece before the clock starts, in the application as in the probe
-  growth_mb  the application process's PSS at its peak during the transfer minus its peak in the
-             pause just before it (sampled every 20 ms); the web process holds the page's own
-             copies. The bare probe's own process is measured the same way, around each of its
-             transfers.
+  growth_mb  the application process's PSS at its peak during the transfer minus its PSS just
+             before it (sampled every 20 ms, after a pause of 600 ms); the web process holds the
+             page's own copies. The bare probe's own process is measured the same way, around
+             each of its transfers.
 
 The application is fed by its page API, which takes the scheme road; "app-message" serves the
 same page with a content security policy that forbids the scheme, so the page API falls back
@@ -81,6 +81,13 @@ class PssSampler(threading.Thread):
         inside = [kb for t, kb in self.samples if t0 <= t <= t1 and kb]
         return max(inside) if inside else 0
 
+    def last_kb(self, t1):
+        """The last sample taken before t1: what the process held when the transfer began. (The
+        peak of the pause before it would count what an earlier transfer of the same process
+        was still giving back.)"""
+        before = [kb for t, kb in self.samples if t <= t1 and kb]
+        return before[-1] if before else 0
+
 
 def app_run(s, platform, variant, mib, scratch):
     headers = {"Content-Security-Policy": CSP_BLOCKING_THE_SCHEME} if variant == "app-message" else {}
@@ -102,7 +109,7 @@ def app_run(s, platform, variant, mib, scratch):
             size = os.path.getsize(os.path.join(scratch, "telmi-update", "bench-%d.AppImage" % piece))
             if size != mib * 1048576:
                 raise RuntimeError("%s: the installer file holds %d bytes" % (variant, size))
-            before = sampler.peak_kb(encoded["_t_ns"], start["_t_ns"])
+            before = sampler.last_kb(start["_t_ns"])
             peak = sampler.peak_kb(start["_t_ns"], done["_t_ns"])
             wanted = "blocked" if variant == "app-message" else "open"
             if done["scheme"] != wanted:
@@ -127,7 +134,7 @@ MARK = re.compile(r"MARK (encoded|start) road=(\w+) piece_mib=(\d+)")
 
 def bare_run(bare, mib, rotate, scratch):
     """The bare probe's four transfers, each with the growth of the probe's own PSS, sampled as
-    the application's is: the peak during the transfer minus the peak in the pause before it."""
+    the application's is: the peak during the transfer minus the PSS just before it."""
     os.makedirs(scratch)
     env = dict(os.environ, XDG_DATA_HOME=scratch, XDG_CACHE_HOME=scratch, HOME=scratch, **harness.WEBKIT_SWITCHES)
     lines = []  # (monotonic ns when read, line)
@@ -163,7 +170,7 @@ def bare_run(bare, mib, rotate, scratch):
         encoded, start = marks.get(("encoded", road, int(piece))), marks.get(("start", road, int(piece)))
         if encoded is None or start is None:
             raise RuntimeError("the bare probe marked no start for %s/%s" % (road, piece))
-        before, peak = sampler.peak_kb(encoded, start), sampler.peak_kb(start, t)
+        before, peak = sampler.last_kb(start), sampler.peak_kb(start, t)
         out.append({"who": "bare-" + road, "piece_mib": int(piece), "wall_ms": float(wall), "mb_per_s": float(rate),
                     "growth_mb": (peak - before) / 1024, "pss_before_mb": before / 1024})
     if len(out) != 4:
