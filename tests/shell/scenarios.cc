@@ -86,6 +86,14 @@ config::LocalContent pages() {
                   e => { done = true; parent.postMessage({...seen, channel: 'rejected'}, '*'); });
         setTimeout(() => { if (!done) parent.postMessage({...seen, channel: 'no answer'}, '*'); }, 1000);
       </script>"></iframe>)"},
+      // Only the message road: the policy forbids the scheme. The call waits for the scenario.
+      {"/message-only.html", std::string("<!doctype html><meta charset=utf-8>"
+                                         "<meta http-equiv=Content-Security-Policy content=\"connect-src 'self'\">") +
+                                 kReporter + R"(<script>
+        window.callVersion = () => window.__TELMI__.core.invoke("plugin:app|version", {}).then(
+            v => report({version: {ok: true, value: v}}), e => report({version: {ok: false, value: String(e)}}));
+        report({ready: true});
+      </script>)"},
       // Asks for an answer that arrives only after the page has gone.
       {"/late.html", head + R"(<script>
         window.__TELMI__.core.invoke("telmi_app_ready", {}).then(v => report({late: v}));
@@ -194,6 +202,35 @@ void no_key(const App& app) {
   check(app.build_window(spec_for("main", "nokey.html")).has_value(), "window built");
 }
 
+// Arguments that hold a NUL and more text after the JSON are not JSON on the message road
+// either. Only the shell's own world reaches the handler, so the scenario puts itself there,
+// between the page API's half and the handler, and changes the payload of one call.
+void nul_payload(const App& app) {
+  app.listen_native("report", [app](const Json& what) {
+    if (what.contains("ready")) {
+      auto window = app.window("main");
+      if (!window) return;
+      (void)window->webview().with_platform_webview([](WebKitWebView* view) {
+        static constexpr char kSwap[] = R"(
+          const handler = window.webkit.messageHandlers.ipc, post = handler.postMessage.bind(handler);
+          handler.postMessage = (message) => {
+            if (message.cmd === "plugin:app|version") message.payload = '{"text":"x"}\u0000garbage';
+            return post(message);
+          };
+          true)";
+        webkit_web_view_evaluate_javascript(view, kSwap, -1, "telmi-ipc", nullptr, nullptr, nullptr, nullptr);
+        webkit_web_view_evaluate_javascript(view, "window.callVersion(); true", -1, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr);
+      });
+    }
+    if (!what.contains("version")) return;
+    check(what["version"] == Json{{"ok", false}, {"value", "invalid IPC call: the arguments are not valid JSON"}},
+          "a payload with a NUL inside is not JSON: " + what.dump());
+    finish(app);
+  });
+  check(app.build_window(spec_for("main", "message-only.html")).has_value(), "window built");
+}
+
 void frames(const App& app) {
   app.listen_native("report", [app](const Json& what) {
     if (!what.contains("frame")) return;
@@ -234,7 +271,7 @@ int main(int argc, char** argv) {
   const std::string name = argc > 1 ? argv[1] : "";
   static const std::map<std::string, std::function<void(const App&)>> scenarios = {
       {"worker_ops", worker_ops}, {"last_window", last_window}, {"no_key", no_key},
-      {"frames", frames},         {"late_answer", late_answer},
+      {"frames", frames},         {"late_answer", late_answer}, {"nul_payload", nul_payload},
       {"setup_failure", [](const App&) {}},
   };
   if (!scenarios.contains(name)) {
