@@ -39,6 +39,40 @@ LOCALE_VARS = ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")
 WEBKIT_SWITCHES = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1", "WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
 
 
+# The desktop of the session (session.sh): "x11" (Xvfb and openbox) or "wayland" (mutter).
+DESKTOP = os.environ.get("E2E_DESKTOP", "x11")
+# What only an X11 desktop lets a test see or do from outside the application, and why Wayland
+# does not: there the page's own view of its window is the witness, and these checks are left out.
+X11_ONLY = {
+    "windows": "no client may list, measure or read the state, title or size hints of another's "
+               "windows (wmctrl, xwininfo, xprop)",
+    "focus": "no client may give focus to a window of its choice (wmctrl -a); a test switches "
+             "windows with the compositor's own keys instead (press_keys)",
+    "pixels": "no client may capture another's window (import)",
+    "input": "no client may move the pointer or type into another's window (xdotool)",
+    "drag": "the drag source offers its data over XDND, an X11 protocol",
+}
+
+
+def desktop_shows(what):
+    """Whether this session's desktop lets a test check `what` (a key of X11_ONLY) from outside the
+    application; when not, the scenario's output says which check was left out and why."""
+    if what not in X11_ONLY:
+        raise KeyError(what)
+    if DESKTOP == "x11":
+        return True
+    print("not checked on %s: %s (%s)" % (DESKTOP, what, X11_ONLY[what]), flush=True)
+    return False
+
+
+def session(**env):
+    """Variables for the scenario's own desktop session (session.sh), e.g. E2E_SCALE="2"."""
+    def mark(fn):
+        fn.e2e_session_env = env
+        return fn
+    return mark
+
+
 class Skip(Exception):
     """Raised by a scenario that cannot run here (for instance: no application binary)."""
 
@@ -496,6 +530,18 @@ class Scenario:
 
     def path(self, *parts):
         return os.path.join(self.dir, *parts)
+
+    def press_keys(self, chord):
+        """Types a key chord such as "alt+Tab" on the session's keyboard: xdotool on X11, the
+        keys helper of session.sh on Wayland (mutter switches windows on alt+Tab)."""
+        if DESKTOP == "x11":
+            subprocess.run(["xdotool", "key", chord], check=True)
+            return
+        fifo = os.environ.get("E2E_KEYS")
+        if not fifo:
+            raise Skip("no keyboard in this Wayland session (E2E_WAYLAND_KEYS)")
+        with open(fifo, "w") as f:
+            f.write(chord + "\n")
 
     # -- the keyring (secret-tool talks to the session's Secret Service)
 

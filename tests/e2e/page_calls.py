@@ -16,6 +16,8 @@ A stepping page instead takes its calls batch by batch while the application run
 """
 import json
 
+from harness import wait_for
+
 
 def ok(value=None):
     return {"ok": True, "value": value}
@@ -38,10 +40,18 @@ def calls_page(s, calls, kind="calls"):
     return s.page(calls_script(calls, kind))
 
 
-def stepping_page(s, events=False):
+# What the page sees of its window once a batch has run: the inner size in CSS pixels (the
+# window's logical size), the screen, the pixel ratio and whether its document has the focus.
+VIEW_SCRIPT = """{inner: [innerWidth, innerHeight], screen: [screen.width, screen.height],
+  ratio: devicePixelRatio, focus: document.hasFocus()}"""
+
+
+def stepping_page(s, events=False, view=False):
     """A page that fetches numbered batches of calls from the platform (/__step/N) as Steps serves
     them, runs each batch in order and reports its outcomes as stepN. events: the report also
-    carries the "telmi://update-progress" payloads received since the previous batch."""
+    carries the "telmi://update-progress" payloads received since the previous batch. view: it
+    also carries the page's view of its window (VIEW_SCRIPT), read after the batch."""
+    extra = (", events: events.splice(0)" if events else "") + (", view: " + VIEW_SCRIPT if view else "")
     return s.page("""
 var next = 0, busy = false, events = [];
 %s
@@ -58,10 +68,10 @@ async function poll() {
     }
   } finally { busy = false; }
 }
-E2E.report('ready', {});
+E2E.report('ready', E2E.globals());
 setInterval(poll, 100);
 """ % ("await E2E.api().event.listen('telmi://update-progress', function (e) { events.push(e.payload); });"
-       if events else "", ", events: events.splice(0)" if events else ""))
+       if events else "", extra))
 
 
 class Steps:
@@ -82,3 +92,19 @@ class Steps:
 
     def __call__(self, *calls):
         return self.report(*calls)["results"]
+
+    def view(self):
+        """The page's view of its window now (a stepping page made with view=True)."""
+        return self.report()["view"]
+
+    def wait_view(self, check, what, timeout_s=10):
+        """The page's view once check(view) holds; fails with the last view seen."""
+        seen = []
+
+        def probe():
+            seen[:] = [self.view()]
+            return seen[0] if check(seen[0]) else None
+        try:
+            return wait_for(probe, timeout_s, what, 0.1)
+        except AssertionError as e:
+            raise AssertionError("%s; the page saw %r" % (e, seen[0] if seen else None)) from None

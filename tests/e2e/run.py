@@ -88,7 +88,7 @@ def run_one(platform, path, fn, work, app):
     shutil.rmtree(d, ignore_errors=True)
     os.makedirs(d)
     platform.reset()
-    env = dict(os.environ, **platform.env(), E2E_DIR=d)
+    env = dict(os.environ, **platform.env(), E2E_DIR=d, **getattr(fn, "e2e_session_env", {}))
     if app:
         env["TELMI_APP"] = app
     limit = getattr(fn, "e2e_timeout", DEFAULT_TIMEOUT_S)

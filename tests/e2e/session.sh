@@ -6,12 +6,15 @@
 #   - fresh HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and TELMI_SIGNIN_DIR under one
 #     folder (E2E_DIR), and a fresh XDG_RUNTIME_DIR (0700) under /tmp;
 #   - a private D-Bus session bus with gnome-keyring's Secret Service, unlocked;
-#   - Xvfb (or the caller's display with E2E_USE_DISPLAY=1) with openbox as window manager;
+#   - the desktop: Xvfb (or the caller's display with E2E_USE_DISPLAY=1) with openbox as window
+#     manager, or with E2E_DESKTOP=wayland a headless mutter as Wayland compositor (no Xwayland)
+#     and GDK_BACKEND=wayland;
 #   - the proxy variables pointing at the test platform, and tests/e2e/stubs first on PATH.
 #
 #   E2E_CA=ca.pem E2E_PROXY=127.0.0.1:PORT [E2E_DIR=folder] tests/e2e/session.sh CMD [ARG...]
 #
-# Optional: E2E_SCREEN (default 1920x1080x24), E2E_KEYRING_PASSWORD, E2E_USE_DISPLAY=1.
+# Optional: E2E_SCREEN (default 1920x1080x24), E2E_KEYRING_PASSWORD, E2E_USE_DISPLAY=1,
+# E2E_DESKTOP (x11, the default, or wayland), E2E_SCALE (the desktop's scale factor, 1 or 2).
 # The command's exit status is the session's.
 set -euo pipefail
 # The whole script is one compound command, read before it runs: editing the file while a
@@ -84,7 +87,41 @@ done
 keyring_pid=$(bus_call GetConnectionUnixProcessID | tr -dc '0-9 ' | awk '{print $1}' || true)
 [ -n "$keyring_pid" ] && pids+=("$keyring_pid") || echo "session.sh: no Secret Service on the session bus" >&2
 
-if [ "${E2E_USE_DISPLAY:-}" = 1 ]; then
+if [ "${E2E_DESKTOP:-x11}" = wayland ]; then
+  # mutter's virtual monitor takes WxH; the depth of E2E_SCREEN means nothing to it.
+  screen=$(cut -dx -f1,2 <<<"${E2E_SCREEN:-1920x1080x24}")
+  unset DISPLAY XAUTHORITY
+  mutter --wayland --headless --no-x11 --virtual-monitor "$screen" --wayland-display wayland-e2e \
+    >"$E2E_DIR/mutter.log" 2>&1 &
+  pids+=($!)
+  # The socket is bound once the compositor is ready to take clients.
+  for _ in $(seq 200); do [ -S "$XDG_RUNTIME_DIR/wayland-e2e" ] && break; sleep 0.05; done
+  [ -S "$XDG_RUNTIME_DIR/wayland-e2e" ] || { echo "session.sh: mutter did not start, see $E2E_DIR/mutter.log" >&2; exit 3; }
+  export WAYLAND_DISPLAY=wayland-e2e GDK_BACKEND=wayland XDG_SESSION_TYPE=wayland
+  if [ "${E2E_SCALE:-1}" != 1 ]; then
+    # The monitor's scale is the compositor's to set; its own configuration service does it.
+    display_config() {
+      gdbus call --session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig \
+        --method "org.gnome.Mutter.DisplayConfig.$1" "${@:2}"
+    }
+    state=$(display_config GetCurrentState)
+    serial=$(sed -E 's/^\(uint32 ([0-9]+),.*/\1/' <<<"$state")
+    mode=$(grep -oE "'${screen}@[0-9.]+'" <<<"$state" | head -1)
+    display_config ApplyMonitorsConfig "$serial" 1 \
+      "[(0, 0, ${E2E_SCALE}.0, uint32 0, true, [('Meta-0', $mode, @a{sv} {})])]" "@a{sv} {}" >/dev/null ||
+      { echo "session.sh: mutter did not take the scale $E2E_SCALE" >&2; exit 3; }
+  fi
+  # A headless compositor has no keyboard, so no window would ever get the focus: the keys
+  # helper adds one and types what is written to E2E_KEYS, one chord a line ("alt+Tab").
+  if [ -x "${E2E_WAYLAND_KEYS:-}" ]; then
+    mkfifo "$E2E_DIR/keys"
+    "$E2E_WAYLAND_KEYS" "$E2E_DIR/keys" "$E2E_DIR/keys.ready" >"$E2E_DIR/keys.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 200); do [ -e "$E2E_DIR/keys.ready" ] && break; sleep 0.05; done
+    [ -e "$E2E_DIR/keys.ready" ] || { echo "session.sh: no keyboard, see $E2E_DIR/keys.log" >&2; exit 3; }
+    export E2E_KEYS="$E2E_DIR/keys"
+  fi
+elif [ "${E2E_USE_DISPLAY:-}" = 1 ]; then
   : "${DISPLAY:?E2E_USE_DISPLAY=1 needs DISPLAY}"
 else
   dfile="$E2E_DIR/display"
@@ -104,6 +141,9 @@ else
     sleep 0.05
   done
 fi
+
+# On X11 the toolkit takes the scale from the environment.
+[ "${E2E_DESKTOP:-x11}" = wayland ] || [ "${E2E_SCALE:-1}" = 1 ] || export GDK_SCALE="$E2E_SCALE"
 
 export https_proxy="http://$E2E_PROXY" http_proxy="http://$E2E_PROXY" \
        HTTPS_PROXY="http://$E2E_PROXY" HTTP_PROXY="http://$E2E_PROXY" no_proxy="" NO_PROXY=""
