@@ -9,6 +9,7 @@
 #include "shell/main_thread.h"
 #include "web_context.h"
 #include "window/window_core.h"
+#include "window/window_geometry.h"
 
 namespace shell::detail {
 
@@ -80,18 +81,14 @@ gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) noexcept {
 }
 
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) noexcept {
-  core_from(data)->state = event->new_window_state;
+  WindowCore& core = *core_from(data);
+  core.state = event->new_window_state;
+  settle_pending_size(core, false);
   return FALSE;
 }
 
-gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) noexcept {
-  WindowCore& core = *core_from(data);
-  if (core.pending_size) {
-    const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(core.window)));
-    if (event->width / scale == core.pending_size->first && event->height / scale == core.pending_size->second) {
-      core.pending_size.reset();
-    }
-  }
+gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) noexcept {
+  settle_pending_size(*core_from(data), true);
   return FALSE;
 }
 
@@ -178,7 +175,9 @@ telmi::expected<WindowRef, std::string> build_window(AppCore& app, WindowSpec sp
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), core.get());
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), core.get());
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), core.get());
-  g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), core.get());
+  // After the toolkit's own handler, which shows or hides the title bar it draws itself.
+  g_signal_connect_after(window, "window-state-event", G_CALLBACK(on_window_state), core.get());
+  // Before the toolkit's own handler, which ends the signal's emission.
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), core.get());
   g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), core.get());
   g_signal_connect(webview, "notify::uri", G_CALLBACK(on_uri_changed), core.get());

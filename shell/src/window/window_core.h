@@ -61,6 +61,16 @@ struct WindowCore {
   // A size asked for but not yet applied by the window manager, so that centring right after
   // resizing uses the new size.
   std::optional<std::pair<int, int>> pending_size;
+  // A size asked for while the window filled the screen, held for a moment after it has left
+  // that state against the old size the compositor may hand back (settle_pending_size).
+  struct HeldSize {
+    std::pair<int, int> size;
+    std::int64_t until_us = 0;  // monotonic; 0 until the window has left the state
+    int retries = 0;
+    std::pair<int, int> last_request;
+    guint check_source = 0;  // a look at the size once the window's size changes have settled
+  };
+  std::optional<HeldSize> held_size;
   DragState drag;
   // Calls dropped for a missing or wrong invoke key, held unanswered until the page goes so
   // that their promises never settle; bounded, since a hostile frame could post without end,

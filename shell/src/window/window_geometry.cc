@@ -1,6 +1,8 @@
 #include "window/window_geometry.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace shell::detail {
@@ -147,6 +149,71 @@ Json cursor_position(const WindowCore& w) {
   if (pointer != nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
   const int scale = scale_of(w);
   return point(x * scale, y * scale);
+}
+
+namespace {
+
+constexpr int kFillsTheScreen = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN;
+// Leaving such a state takes a state change and a burst of size changes, in which a window
+// manager may replay older sizes and a compositor hand the old size back some tens of
+// milliseconds later; the size is looked at once each burst has settled.
+constexpr int kHeldSizeRetries = 4;
+constexpr std::int64_t kHeldSizeMicroseconds = 1'000'000;
+constexpr guint kSettledMilliseconds = 120;
+
+// The content's logical size; the toolkit's window around it may carry a shadow and a title
+// bar of its own.
+std::pair<int, int> content_size(const WindowCore& w) {
+  int width = 0, height = 0;
+  gtk_window_get_size(w.window, &width, &height);
+  return {width, height};
+}
+
+gboolean check_held_size(gpointer data) noexcept {
+  const auto core = static_cast<std::weak_ptr<WindowCore>*>(data)->lock();
+  if (!core || core->window == nullptr || !core->held_size) return G_SOURCE_REMOVE;
+  auto& held = *core->held_size;
+  held.check_source = 0;
+  if (fills_the_screen(*core) || held.retries == 0 || content_size(*core) == held.size) return G_SOURCE_REMOVE;
+  --held.retries;
+  // The toolkit sends no request for the size it asked for last, even when the compositor has
+  // since handed another one back: then it is asked for one pixel wider first.
+  const bool same_again = held.last_request == held.size;
+  held.last_request = {held.size.first + (same_again ? 1 : 0), held.size.second};
+  gtk_window_resize(core->window, held.last_request.first, held.last_request.second);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+bool fills_the_screen(const WindowCore& w) { return (w.state & kFillsTheScreen) != 0; }
+
+void request_size(WindowCore& w, int width, int height) {
+  w.pending_size = std::pair{width, height};
+  w.held_size.reset();
+  if (fills_the_screen(w)) w.held_size = WindowCore::HeldSize{{width, height}, 0, kHeldSizeRetries, {width, height}};
+  gtk_window_resize(w.window, width, height);
+}
+
+void settle_pending_size(WindowCore& w, bool resized) {
+  // Until the window has left the state, its sizes tell nothing: a fullscreen window even has
+  // no title bar, so that its content can look as large as asked for and shrink once it returns.
+  if (w.window == nullptr || fills_the_screen(w)) return;
+  const auto content = content_size(w);
+  if (w.held_size) {
+    auto& held = *w.held_size;
+    const std::int64_t now = g_get_monotonic_time();
+    if (held.until_us == 0) held.until_us = now + kHeldSizeMicroseconds;
+    if (now > held.until_us) {
+      w.held_size.reset();
+    } else if (held.check_source == 0) {
+      held.check_source = g_timeout_add_full(G_PRIORITY_DEFAULT, kSettledMilliseconds, check_held_size,
+                                             std::make_unique<std::weak_ptr<WindowCore>>(core_of(w.webview)).release(),
+                                             free_weak_core);
+    }
+  }
+  // Applied, or answered with a size of the window manager's own (a minimum, the screen).
+  if (w.pending_size && (content == *w.pending_size || (resized && !w.held_size))) w.pending_size.reset();
 }
 
 Status center_window(WindowCore& w) {

@@ -25,4 +25,14 @@ Json cursor_position(const WindowCore& w);
 
 Status center_window(WindowCore& w);
 
+// Asks for the content size w.pending_size once more, or forgets it once the window manager
+// has answered; run at every size change (resized) and state change of the window. Leaving the
+// maximized or fullscreen state, a Wayland compositor hands the window back the size it had
+// before (the toolkit counts its shadow in), over the size asked for meanwhile.
+void settle_pending_size(WindowCore& w, bool resized);
+// Whether the window is maximized or fullscreen.
+bool fills_the_screen(const WindowCore& w);
+// Asks for a content size of width x height logical pixels.
+void request_size(WindowCore& w, int width, int height);
+
 }  // namespace shell::detail

@@ -21,6 +21,22 @@ Status ok() { return {}; }
 
 int to_pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 
+// A content size to ask for again once the toolkit has laid the window out anew.
+struct ContentSize {
+  std::weak_ptr<WindowCore> core;
+  std::pair<int, int> size;
+};
+
+gboolean restore_content_size(gpointer data) noexcept {
+  const auto& wanted = *static_cast<const ContentSize*>(data);
+  if (const auto core = wanted.core.lock(); core && core->window != nullptr) {
+    detail::request_size(*core, wanted.size.first, wanted.size.second);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void free_content_size(gpointer data) noexcept { const std::unique_ptr<ContentSize> owned(static_cast<ContentSize*>(data)); }
+
 }  // namespace
 
 namespace detail {
@@ -118,8 +134,7 @@ Status WindowRef::set_size(double logical_width, double logical_height) const {
     }
     const int width = to_pixels(logical_width);
     const int height = to_pixels(logical_height);
-    gtk_window_resize(w.window, width, height);
-    w.pending_size = std::pair{width, height};
+    detail::request_size(w, width, height);
     return ok();
   });
 }
@@ -136,8 +151,19 @@ Status WindowRef::close() const {
 }
 
 Status WindowRef::set_decorations(bool on) const {
-  return on_window(core_, [on](WindowCore& w) -> Status {
+  return on_window(core_, [on, weak = core_](WindowCore& w) -> Status {
+    int width = 0, height = 0;
+    gtk_window_get_size(w.window, &width, &height);
+    const auto content = w.pending_size.value_or(std::pair{width, height});
     gtk_window_set_decorated(w.window, on ? TRUE : FALSE);
+    // Where the toolkit draws the title bar and shadow itself (Wayland), they belong to the
+    // window's size: taking them off or back would change the content's size instead. Once the
+    // toolkit has laid the window out anew, the content is given its size back. A window that
+    // fills the screen keeps filling it.
+    if (!detail::fills_the_screen(w)) {
+      g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, restore_content_size,
+                      std::make_unique<ContentSize>(ContentSize{weak, content}).release(), free_content_size);
+    }
     return ok();
   });
 }
