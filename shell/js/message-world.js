@@ -5,8 +5,9 @@
 // with the invoke key and the handler's name.
 //
 // The page API (in the page's world) hands over an event target that no page script knows. It
-// sends each call as a "call" event there; this side adds the key, posts the call to the
-// handler, and sends the shell's answer back as a "reply" event.
+// sends each call as a "call" event there, followed at once by its "payload" event; this side
+// adds the key, posts the call to the handler, and sends the shell's answer back as a "reply"
+// event.
 (function (invokeKey, handlerName) {
   "use strict";
   if (window !== window.top) return;
@@ -20,24 +21,34 @@
     channel.dispatchEvent(new CustomEvent("reply", { detail: id + ":" + text }));
   }
 
-  // id ":" kind ":" length of the command ":" command payload
+  // The call waiting for its payload, which the page API sends right after it.
+  let pending = null;
+
+  // id ":" kind ":" length of the command ":" command
   function onCall(event) {
+    pending = null;
     const text = event.detail;
     if (typeof text !== "string") return;
     const first = text.indexOf(":");
     const second = text.indexOf(":", first + 1);
     const third = text.indexOf(":", second + 1);
     if (first < 0 || second < 0 || third < 0) return;
-    const id = text.slice(0, first);
-    const kind = text.slice(first + 1, second) === "b" ? "application/octet-stream" : "application/json";
     const length = Number(text.slice(second + 1, third));
-    const commandEnd = third + 1 + length;
-    const message = {
-      cmd: text.slice(third + 1, commandEnd),
-      key: invokeKey,
-      kind: kind,
-      payload: text.slice(commandEnd),
+    if (third + 1 + length !== text.length) return;
+    pending = {
+      id: text.slice(0, first),
+      kind: text.slice(first + 1, second) === "b" ? "application/octet-stream" : "application/json",
+      cmd: text.slice(third + 1),
     };
+  }
+
+  function onPayload(event) {
+    const call = pending;
+    pending = null;
+    const payload = event.detail;
+    if (call === null || typeof payload !== "string") return;
+    const id = call.id;
+    const message = { cmd: call.cmd, key: invokeKey, kind: call.kind, payload: payload };
     let posted;
     try {
       posted = handler.postMessage(message);
@@ -58,6 +69,7 @@
     event.preventDefault();
     window.removeEventListener("telmi-ipc-offer", onOffer, true);
     channel.addEventListener("call", onCall);
+    channel.addEventListener("payload", onPayload);
   }
   window.addEventListener("telmi-ipc-offer", onOffer, true);
   window.dispatchEvent(new CustomEvent("telmi-ipc-ready"));

@@ -181,7 +181,9 @@
     settle(apply(stringSlice, text, [cut + 1]));
   });
 
-  // The request: call number, kind (j or b), the command's length, the command, the payload.
+  // The request: a "call" event with the call number, kind (j or b), the command's length and
+  // the command, then at once a "payload" event with the payload alone, so that an installer
+  // piece of megabytes crosses as the text it is, never copied into one with the header.
   // The reply: the call number, then the shell's answer as JSON text, or "!" and why the
   // message world could not post the call.
   function viaChannel(command, bytes, json, answered, failed) {
@@ -205,8 +207,9 @@
       }
       answered(reply.ok, reply.value);
     };
-    const request = id + ":" + (bytes !== null ? "b" : "j") + ":" + command.length + ":" + command + payload;
+    const request = id + ":" + (bytes !== null ? "b" : "j") + ":" + command.length + ":" + command;
     apply(dispatchEvent, channel, [new CustomEventCtor("call", { __proto__: null, detail: request })]);
+    apply(dispatchEvent, channel, [new CustomEventCtor("payload", { __proto__: null, detail: payload })]);
   }
 
   function invoke(command, args) {
