@@ -4,6 +4,7 @@
 // script posts {cmd, key, kind, payload}; payload is the JSON text of the arguments or the bytes
 // in base64. The reply is the answer's JSON text, which the script hands on as it is.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,10 +22,30 @@ namespace shell::detail {
 
 namespace {
 
+bool all_ascii(const char* text, std::size_t size) {
+  unsigned char seen = 0;
+  for (std::size_t i = 0; i < size; ++i) seen |= static_cast<unsigned char>(text[i]);
+  return seen < 0x80;
+}
+
 // A string member as bytes with their length: a NUL inside the text must cut nothing short.
+// jsc_value_to_string_as_bytes would say where the text ends, but it holds the text in a buffer
+// of three times the string's length from WebKit's own allocator, which keeps freed memory for
+// a while: a transfer of 64 MiB in 1 MiB pieces grew the process by about 10 MB more than the
+// same transfer read with jsc_value_to_string, in 4 MiB pieces by about 20 MB. That one writes
+// into memory that is given back at once, but its text ends at a NUL; the text is the whole
+// string when it is as many ASCII bytes as the string has code units.
 GBytesPtr string_member_bytes(JSCValue* object, const char* name) {
   auto value = GRef<JSCValue>::adopt(jsc_value_object_get_property(object, name));
   if (!value || !jsc_value_is_string(value.get())) return nullptr;
+  std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(value.get()), g_free);
+  auto length = GRef<JSCValue>::adopt(jsc_value_object_get_property(value.get(), "length"));
+  if (text && length && jsc_value_is_number(length.get())) {
+    const std::size_t size = std::strlen(text.get());
+    if (static_cast<double>(size) == jsc_value_to_double(length.get()) && all_ascii(text.get(), size)) {
+      return GBytesPtr(g_bytes_new_take(text.release(), size));
+    }
+  }
   return GBytesPtr(jsc_value_to_string_as_bytes(value.get()));
 }
 
