@@ -7,8 +7,9 @@
 // MB/s (10^6 B/s) of decoded payload over the page's wall time of the transfer (the encoding
 // happens before the clock starts). Before each transfer a MARK line says that the pieces are
 // encoded and, 600 ms later, one that the transfer starts, so that the driver can measure this
-// process's memory around the transfer as it measures the application's.
-//   bench_update_bare [--mib 64] [--rotate K] [--sandbox]
+// process's memory around the transfer as it measures the application's. With --road, the
+// process moves only that road's pieces, 1 MiB then 4 MiB, as one application process does.
+//   bench_update_bare [--mib 64] [--rotate K] [--road scheme|message] [--sandbox]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -147,14 +148,14 @@ void on_control(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
 constexpr const char* kPage = R"HTML(<!doctype html><html><body><script>
 %PAYLOAD
 (async () => {
-  const TOTAL = %MIB * 1048576, rotate = %ROTATE, control = window.webkit.messageHandlers.control;
+  const TOTAL = %MIB * 1048576, rotate = %ROTATE, only = %ROAD, control = window.webkit.messageHandlers.control;
   const payload = makePayload(TOTAL);
   const send = {
     scheme: (p) => fetch('ipc://localhost/bulk?sum=' + p.sum, {method: 'POST', body: p.data}).then((r) => r.json()),
     message: (p) => window.webkit.messageHandlers.bulk.postMessage(p),
   };
   let runs = [['scheme', 1], ['message', 1], ['scheme', 4], ['message', 4]];
-  runs = runs.slice(rotate % 4).concat(runs.slice(0, rotate % 4));
+  runs = only ? runs.filter(([road]) => road === only) : runs.slice(rotate % 4).concat(runs.slice(0, rotate % 4));
   for (const [road, pieceMiB] of runs) {
     const size = pieceMiB * 1048576, pieces = [];
     for (let off = 0; off < TOTAL; off += size) {
@@ -180,11 +181,17 @@ constexpr const char* kPage = R"HTML(<!doctype html><html><body><script>
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   int mib = 64, rotate = 0;
+  std::string road;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--sandbox") g_sandbox = true;
     if (arg == "--mib" && i + 1 < argc) mib = std::atoi(argv[++i]);
     if (arg == "--rotate" && i + 1 < argc) rotate = std::atoi(argv[++i]);
+    if (arg == "--road" && i + 1 < argc) road = argv[++i];
+  }
+  if (!road.empty() && road != "scheme" && road != "message") {
+    std::fprintf(stderr, "--road takes scheme or message\n");
+    return 2;
   }
   bench::bare_context(g_sandbox, on_scheme);
 
@@ -197,6 +204,7 @@ int main(int argc, char** argv) {
   std::string page = kPage;
   bench::replace(page, "%MIB", std::to_string(mib));
   bench::replace(page, "%ROTATE", std::to_string(rotate));
+  bench::replace(page, "%ROAD", road.empty() ? "''" : "'" + road + "'");
   bench::replace(page, "%PAYLOAD", bench::embedded::bench_update_payload());
   bench::show_page(manager, page);
   g_timeout_add_seconds(

@@ -10,7 +10,9 @@ base64 text without the shell (bench_update_bare), alternated run by run in one 
   growth_mb  the application process's PSS at its peak during the transfer minus its PSS just
              before it (sampled every 20 ms, after a pause of 600 ms); the web process holds the
              page's own copies. The bare probe's own process is measured the same way, around
-             each of its transfers.
+             each of its transfers, and it lives as the application's does: one process per
+             road, fresh, moving the 1 MiB pieces and then the 4 MiB ones (what a process already
+             did before a transfer changes what the transfer makes it grow by).
 
 The application is fed by its page API, which takes the scheme road; "app-message" serves the
 same page with a content security policy that forbids the scheme, so the page API falls back
@@ -132,13 +134,13 @@ BULK = re.compile(r"BULK who=bare road=(\w+) piece_mib=(\d+) .*?bad=(\d+) wall_m
 MARK = re.compile(r"MARK (encoded|start) road=(\w+) piece_mib=(\d+)")
 
 
-def bare_run(bare, mib, rotate, scratch):
-    """The bare probe's four transfers, each with the growth of the probe's own PSS, sampled as
-    the application's is: the peak during the transfer minus the PSS just before it."""
+def bare_run(bare, road, mib, scratch):
+    """The bare probe's two transfers on one road, each with the growth of the probe's own PSS,
+    sampled as the application's is: the peak during the transfer minus the PSS just before it."""
     os.makedirs(scratch)
     env = dict(os.environ, XDG_DATA_HOME=scratch, XDG_CACHE_HOME=scratch, HOME=scratch, **harness.WEBKIT_SWITCHES)
     lines = []  # (monotonic ns when read, line)
-    p = subprocess.Popen([bare, "--sandbox", "--mib", str(mib), "--rotate", str(rotate)], env=env,
+    p = subprocess.Popen([bare, "--sandbox", "--mib", str(mib), "--road", road], env=env,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     sampler = PssSampler(p.pid)
     sampler.start()
@@ -173,7 +175,7 @@ def bare_run(bare, mib, rotate, scratch):
         before, peak = sampler.last_kb(start), sampler.peak_kb(start, t)
         out.append({"who": "bare-" + road, "piece_mib": int(piece), "wall_ms": float(wall), "mb_per_s": float(rate),
                     "growth_mb": (peak - before) / 1024, "pss_before_mb": before / 1024})
-    if len(out) != 4:
+    if len(out) != len(SIZES):
         raise RuntimeError("the bare probe printed:\n%s\n%s" % ("".join(l for _, l in lines), "".join(errors)[-2000:]))
     return out
 
@@ -205,12 +207,15 @@ def inner(a):
     platform = s.platform
     root = tempfile.mkdtemp(prefix="bench-update-", dir=os.environ.get("E2E_DIR"))
     results = []
-    variants = ["app", "app-message", "bare"]
+    variants = ["app", "app-message", "bare-scheme", "bare-message"]
     try:
         for r in range(a.runs):
-            for v in variants[r % 3:] + variants[:r % 3]:
+            for v in variants[r % 4:] + variants[:r % 4]:
                 scratch = os.path.join(root, "%s-%d" % (v, r))
-                got = bare_run(a.bare, a.mib, r, scratch) if v == "bare" else app_run(s, platform, v, a.mib, scratch)
+                if v.startswith("bare-"):
+                    got = bare_run(a.bare, v[len("bare-"):], a.mib, scratch)
+                else:
+                    got = app_run(s, platform, v, a.mib, scratch)
                 for g in got:
                     print("run=%d %s" % (r, json.dumps(g, sort_keys=True)), flush=True)
                 results += got
