@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "speech.h"
@@ -80,14 +81,33 @@ TEST_F(RecordingSpeechClient, EachSpeakCancelsFirstThenPassesTheExactArguments) 
   ASSERT_TRUE(speak("x", std::string(""), 0.0f));
   ASSERT_TRUE(speak("y", std::string("-x"), -1.0f));
   ASSERT_TRUE(speak("  word  ", std::nullopt, 1.0f));
-  EXPECT_EQ(calls(12), (std::vector<Call>{
-                           cancel_, {"-r", "0", "--", "hello"},
-                           cancel_, {"-r", "-50", "-l", "fa", "--", "salam"},
-                           cancel_, {"-r", "100", "-l", "en", "--", "-12 degrees"},
-                           cancel_, {"-r", "-90", "-l", "", "--", "x"},
-                           cancel_, {"-r", "-90", "-l", "", "--", "y"},
-                           cancel_, {"-r", "0", "--", "  word  "},
-                       }));
+  const std::vector<Call> expected_speaks{
+      {"-r", "0", "--", "hello"},
+      {"-r", "-50", "-l", "fa", "--", "salam"},
+      {"-r", "100", "-l", "en", "--", "-12 degrees"},
+      {"-r", "-90", "-l", "", "--", "x"},
+      {"-r", "-90", "-l", "", "--", "y"},
+      {"-r", "0", "--", "  word  "},
+  };
+  // A speech process is not waited for, so its record may land after the next call's cancel
+  // (even after a later speech's). What must hold: the n-th speech is recorded only after the
+  // n-th cancel, each exactly once.
+  std::size_t cancels = 0;
+  std::vector<bool> seen(expected_speaks.size(), false);
+  for (const Call& call : calls(12)) {
+    if (call == cancel_) {
+      ++cancels;
+      continue;
+    }
+    const auto found = std::find(expected_speaks.begin(), expected_speaks.end(), call);
+    ASSERT_NE(found, expected_speaks.end()) << "an unexpected call: " << ::testing::PrintToString(call);
+    const auto index = static_cast<std::size_t>(found - expected_speaks.begin());
+    EXPECT_FALSE(seen[index]) << "speech " << index << " was started twice";
+    seen[index] = true;
+    EXPECT_GT(cancels, index) << "speech " << index << " started before its cancel had ended";
+  }
+  EXPECT_EQ(cancels, expected_speaks.size());
+  EXPECT_EQ(seen, std::vector<bool>(expected_speaks.size(), true));
 }
 
 TEST_F(RecordingSpeechClient, LongTextsReachTheEngineCutTo400Characters) {
