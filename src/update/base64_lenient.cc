@@ -27,12 +27,11 @@ constexpr std::array<std::int8_t, 256> make_table() {
 
 constexpr std::array<std::int8_t, 256> kTable = make_table();
 
-}  // namespace
-
-std::optional<DecodedBytes> decode_base64_lenient(std::string_view text) {
-  // Every four characters make at most three bytes, skipped ones none.
-  DecodedBytes out(text.size() / 4 * 3 + 3);
-  std::uint8_t* write = out.data();
+// Writes the bytes from `out` on and answers how many, or nothing for a byte outside the rules.
+// `out` may be the front of `text` itself: a byte is written only after the symbols it comes
+// from are read, and a wide block is stored only after the 32 symbols it comes from are loaded.
+std::optional<std::size_t> decode_into(std::string_view text, std::uint8_t* const out, const std::uint8_t* out_end) {
+  std::uint8_t* write = out;
   const auto* at = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = at + text.size();
   std::uint32_t bits = 0;
@@ -41,7 +40,7 @@ std::optional<DecodedBytes> decode_base64_lenient(std::string_view text) {
     // Whole groups of four alphabet characters, the bulk of every piece, go three bytes at a
     // time; anything else takes the character-by-character road below.
     if (pending == 0) {
-      decode_wide_blocks(at, end, write, out.data() + out.size());
+      decode_wide_blocks(at, end, write, out_end);
       while (end - at >= 4) {
         const int a = kTable[at[0]], b = kTable[at[1]], c = kTable[at[2]], d = kTable[at[3]];
         if ((a | b | c | d) < 0) break;
@@ -67,8 +66,25 @@ std::optional<DecodedBytes> decode_base64_lenient(std::string_view text) {
       bits &= (1u << pending) - 1u;
     }
   }
-  out.resize(static_cast<std::size_t>(write - out.data()));
+  return static_cast<std::size_t>(write - out);
+}
+
+}  // namespace
+
+std::optional<DecodedBytes> decode_base64_lenient(std::string_view text) {
+  // Every four characters make at most three bytes, skipped ones none.
+  DecodedBytes out(text.size() / 4 * 3 + 3);
+  const auto size = decode_into(text, out.data(), out.data() + out.size());
+  if (!size) return std::nullopt;
+  out.resize(*size);
   return out;
+}
+
+std::optional<std::span<const std::uint8_t>> decode_base64_lenient_in_place(std::string& text) {
+  auto* const out = reinterpret_cast<std::uint8_t*>(text.data());
+  const auto size = decode_into(text, out, out + text.size());
+  if (!size) return std::nullopt;
+  return std::span<const std::uint8_t>(out, *size);
 }
 
 }  // namespace telmi::update

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,5 +42,10 @@ using DecodedBytes = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
 // the input; any other byte outside the standard alphabet fails. Bits left over at the end
 // (fewer than 8) are dropped unchecked.
 std::optional<DecodedBytes> decode_base64_lenient(std::string_view text);
+
+// The same reading, with the bytes written over the front of `text` itself (they never overtake
+// the symbols still to be read), so that a multi-megabyte piece needs no second buffer. The
+// answer views `text`; on failure its content is unspecified.
+std::optional<std::span<const std::uint8_t>> decode_base64_lenient_in_place(std::string& text);
 
 }  // namespace telmi::update

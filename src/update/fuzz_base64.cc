@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,5 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool valid = reference(text, expected);
   if (decoded.has_value() != valid) std::abort();
   if (valid && !std::equal(decoded->begin(), decoded->end(), expected.begin(), expected.end())) std::abort();
+  std::string in_place(text);
+  const auto over = telmi::update::decode_base64_lenient_in_place(in_place);
+  if (over.has_value() != valid) std::abort();
+  if (valid && !std::equal(over->begin(), over->end(), expected.begin(), expected.end())) std::abort();
   return 0;
 }

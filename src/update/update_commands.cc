@@ -74,9 +74,10 @@ void telmi_update_begin(Request& request, const App& app) {
 
 void telmi_update_chunk(Request& request, const App& app) {
   const auto slot = app.state<UpdateSlot>();
-  const auto data = shell::args::required_text_view(request, "data");
+  auto data = shell::args::take_required_text(request, "data");
   if (!data) return reject(request, data.error());
-  const auto bytes = update::decode_base64_lenient(*data);
+  // In place: a second buffer of the piece's size would only add to the memory a transfer holds.
+  const auto bytes = update::decode_base64_lenient_in_place(*data);
   if (!bytes) return reject(request, update::kBadBase64);
 
   std::string failure;

@@ -5,10 +5,14 @@
 namespace telmi::update {
 namespace {
 
+// Both readings, into a buffer of their own and in place, must give the same answer.
 std::string decoded(std::string_view text) {
   const auto bytes = decode_base64_lenient(text);
-  if (!bytes) return "<bad>";
-  return std::string(bytes->begin(), bytes->end());
+  std::string in_place(text);
+  const auto over = decode_base64_lenient_in_place(in_place);
+  const std::string copied = bytes ? std::string(bytes->begin(), bytes->end()) : "<bad>";
+  EXPECT_EQ(over ? std::string(over->begin(), over->end()) : "<bad>", copied) << "in place: " << text;
+  return copied;
 }
 
 TEST(Base64Lenient, DecodesTheRfc4648VectorsWithAndWithoutPadding) {
