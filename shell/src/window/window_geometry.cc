@@ -16,10 +16,9 @@ GdkWindow* gdk_of(const WindowCore& w) { return gtk_widget_get_window(GTK_WIDGET
 Json point(int x, int y) { return Json{{"x", x}, {"y", y}}; }
 Json extent(int width, int height) { return Json{{"width", width}, {"height", height}}; }
 
-// The logical size of the window's content: the one asked for until the window manager has
-// applied it, else the toolkit's.
-std::pair<int, int> logical_inner_size(const WindowCore& w) {
-  if (w.pending_size) return *w.pending_size;
+// The content's logical size as the toolkit has it; the toolkit's window around it may carry a
+// shadow and a title bar of its own.
+std::pair<int, int> content_size(const WindowCore& w) {
   int width = 0, height = 0;
   gtk_window_get_size(w.window, &width, &height);
   return {width, height};
@@ -47,6 +46,10 @@ GdkMonitor* monitor_of(const WindowCore& w) {
 }
 
 }  // namespace
+
+std::pair<int, int> logical_inner_size(const WindowCore& w) {
+  return w.pending_size ? *w.pending_size : content_size(w);
+}
 
 int scale_of(const WindowCore& w) { return gtk_widget_get_scale_factor(GTK_WIDGET(w.window)); }
 
@@ -161,14 +164,6 @@ constexpr int kHeldSizeRetries = 4;
 constexpr std::int64_t kHeldSizeMicroseconds = 1'000'000;
 constexpr guint kSettledMilliseconds = 120;
 
-// The content's logical size; the toolkit's window around it may carry a shadow and a title
-// bar of its own.
-std::pair<int, int> content_size(const WindowCore& w) {
-  int width = 0, height = 0;
-  gtk_window_get_size(w.window, &width, &height);
-  return {width, height};
-}
-
 gboolean check_held_size(gpointer data) noexcept {
   const auto core = static_cast<std::weak_ptr<WindowCore>*>(data)->lock();
   if (!core || core->window == nullptr || !core->held_size) return G_SOURCE_REMOVE;
@@ -184,13 +179,20 @@ gboolean check_held_size(gpointer data) noexcept {
   return G_SOURCE_REMOVE;
 }
 
+// Forgets the held size with the look at it that may still be due, which would otherwise spend
+// a later held size's retry before its own burst had settled.
+void drop_held_size(WindowCore& w) {
+  if (w.held_size && w.held_size->check_source != 0) g_source_remove(w.held_size->check_source);
+  w.held_size.reset();
+}
+
 }  // namespace
 
 bool fills_the_screen(const WindowCore& w) { return (w.state & kFillsTheScreen) != 0; }
 
 void request_size(WindowCore& w, int width, int height) {
   w.pending_size = std::pair{width, height};
-  w.held_size.reset();
+  drop_held_size(w);
   if (fills_the_screen(w)) w.held_size = WindowCore::HeldSize{{width, height}, 0, kHeldSizeRetries, {width, height}};
   gtk_window_resize(w.window, width, height);
 }
@@ -205,7 +207,7 @@ void settle_pending_size(WindowCore& w, bool resized) {
     const std::int64_t now = g_get_monotonic_time();
     if (held.until_us == 0) held.until_us = now + kHeldSizeMicroseconds;
     if (now > held.until_us) {
-      w.held_size.reset();
+      drop_held_size(w);
     } else if (held.check_source == 0) {
       held.check_source = g_timeout_add_full(G_PRIORITY_DEFAULT, kSettledMilliseconds, check_held_size,
                                              std::make_unique<std::weak_ptr<WindowCore>>(core_of(w.webview)).release(),

@@ -2,6 +2,8 @@
 // and the monitors it may show on. Main thread only.
 #pragma once
 
+#include <utility>
+
 #include "shell/body.h"
 #include "shell/window.h"
 #include "window/window_core.h"
@@ -9,6 +11,9 @@
 namespace shell::detail {
 
 int scale_of(const WindowCore& w);
+// The logical size of the window's content: the one asked for until the window manager has
+// applied it, else the toolkit's.
+std::pair<int, int> logical_inner_size(const WindowCore& w);
 Json inner_position(const WindowCore& w);
 Json outer_position(const WindowCore& w);
 Json inner_size(const WindowCore& w);

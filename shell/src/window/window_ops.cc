@@ -152,9 +152,7 @@ Status WindowRef::close() const {
 
 Status WindowRef::set_decorations(bool on) const {
   return on_window(core_, [on, weak = core_](WindowCore& w) -> Status {
-    int width = 0, height = 0;
-    gtk_window_get_size(w.window, &width, &height);
-    const auto content = w.pending_size.value_or(std::pair{width, height});
+    const auto content = detail::logical_inner_size(w);
     gtk_window_set_decorated(w.window, on ? TRUE : FALSE);
     // Where the toolkit draws the title bar and shadow itself (Wayland), they belong to the
     // window's size: taking them off or back would change the content's size instead. Once the
