@@ -52,8 +52,6 @@ struct Request {
 // Argument taking, one rule for every command: "invalid args `KEY` for command `NAME`: REASON".
 namespace args {
 telmi::expected<std::string, std::string> required_text(const Request& r, std::string_view key);
-// The same text without a copy (an installer piece runs to megabytes); it lives as long as `r`.
-telmi::expected<std::string_view, std::string> required_text_view(const Request& r, std::string_view key);
 // The same text moved out of the arguments, which keep an empty string in its place: for a
 // command that works on a piece in place.
 telmi::expected<std::string, std::string> take_required_text(Request& r, std::string_view key);

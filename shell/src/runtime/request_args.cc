@@ -18,10 +18,6 @@ telmi::expected<std::string, std::string> required_text(const Request& r, std::s
   return argread::required_text(source_of(r), key);
 }
 
-telmi::expected<std::string_view, std::string> required_text_view(const Request& r, std::string_view key) {
-  return argread::required_text_view(source_of(r), key);
-}
-
 telmi::expected<std::string, std::string> take_required_text(Request& r, std::string_view key) {
   auto text = argread::required_text_view(source_of(r), key);
   if (!text) return telmi::unexpected(std::move(text).error());
