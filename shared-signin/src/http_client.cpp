@@ -187,6 +187,8 @@ struct HttpReply::Transfer {
 
   static size_t on_body(char* data, size_t size, size_t count, void* self) noexcept {
     auto* transfer = static_cast<Transfer*>(self);
+    // Before the final reply's head is in, the body is a redirect's: nobody reads it.
+    if (!transfer->head_complete) return size * count;
     try {
       transfer->body.append(data, size * count);
     } catch (...) {
