@@ -8,6 +8,7 @@
 #include "ipc/caller.h"
 #include "ipc/decode.h"
 #include "ipc/invoke_key.h"
+#include "roads/ascii_text.h"
 
 namespace shell::ipc {
 namespace {
@@ -130,6 +131,23 @@ TEST(Decode, BodiesNestedBeyondTheLimitAreRefusedWithTheirOwnError) {
   }
   // Bytes are not JSON: their brackets are nobody's business.
   EXPECT_TRUE(decode_call("x", "application/octet-stream", bytes_of(nested(5000))));
+}
+
+// The check looks at 32 bytes a step and the rest one by one: a byte of 0x80 or more is seen
+// wherever it stands, in a step, across the last step's end and in the tail.
+TEST(AsciiText, AHighByteIsSeenAtEveryPosition) {
+  for (const std::size_t size : {0U, 1U, 31U, 32U, 33U, 64U, 95U, 100U}) {
+    const std::string plain(size, 'A');
+    EXPECT_TRUE(shell::detail::is_ascii(plain)) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char high : {'\x80', '\xc3', '\xff'}) {
+        std::string text = plain;
+        text[at] = high;
+        EXPECT_FALSE(shell::detail::is_ascii(text)) << size << " at " << at;
+      }
+    }
+  }
+  EXPECT_TRUE(shell::detail::is_ascii(std::string_view("\0\x7f", 2)));
 }
 
 TEST(Answer, RoadsCarrySuccessAndFailureApart) {

@@ -9,24 +9,20 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dispatch.h"
 #include "ipc/answer.h"
 #include "ipc/caller.h"
 #include "ipc/decode.h"
+#include "roads/ascii_text.h"
 #include "roads/responder_state.h"
 #include "roads/roads.h"
 
 namespace shell::detail {
 
 namespace {
-
-bool all_ascii(const char* text, std::size_t size) {
-  unsigned char seen = 0;
-  for (std::size_t i = 0; i < size; ++i) seen |= static_cast<unsigned char>(text[i]);
-  return seen < 0x80;
-}
 
 // A string member as bytes with their length: a NUL inside the text must cut nothing short.
 // jsc_value_to_string_as_bytes would say where the text ends, but it holds the text in a buffer
@@ -42,7 +38,8 @@ GBytesPtr string_member_bytes(JSCValue* object, const char* name) {
   auto length = GRef<JSCValue>::adopt(jsc_value_object_get_property(value.get(), "length"));
   if (text && length && jsc_value_is_number(length.get())) {
     const std::size_t size = std::strlen(text.get());
-    if (static_cast<double>(size) == jsc_value_to_double(length.get()) && all_ascii(text.get(), size)) {
+    const bool whole = static_cast<double>(size) == jsc_value_to_double(length.get());
+    if (whole && is_ascii(std::string_view(text.get(), size))) {
       return GBytesPtr(g_bytes_new_take(text.release(), size));
     }
   }
