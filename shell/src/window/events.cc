@@ -67,11 +67,18 @@ telmi::expected<void, std::string> check_event_name(std::string_view event) {
   return {};
 }
 
+// The script's last value is a function, which cannot be sent back: WebKit then hands the
+// evaluation's end over as an error, which nobody waits for. Any value that can be sent back is
+// turned into a script value in this process first, and the first one starts JavaScriptCore here,
+// megabytes that a process which only ever answers on the scheme road has no other use for.
+constexpr std::string_view kNoResult = ";(function () {})";
+
 static void deliver_text_to_page(WindowCore& window, std::string_view event, std::string_view payload_text) {
   if (window.webview == nullptr || !window.listens(event)) return;
   std::string script = std::string(kEventSink) + "({\"event\":" + ipc::json_text(Json(event)) + ",\"payload\":";
   script.append(payload_text);
   script += "})";
+  script += kNoResult;
   webkit_web_view_evaluate_javascript(window.webview, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
 }
