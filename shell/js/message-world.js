@@ -5,9 +5,9 @@
 // with the invoke key and the handler's name.
 //
 // The page API (in the page's world) hands over an event target that no page script knows. It
-// sends each call as a "call" event there, followed at once by its "payload" event; this side
-// adds the key, posts the call to the handler, and sends the shell's answer back as a "reply"
-// event.
+// sends each call as a "call" event there, followed at once by its "payload" events, one for
+// each text of the call; this side adds the key, posts the call to the handler, and sends the
+// shell's answer back as a "reply" event.
 (function (invokeKey, handlerName) {
   "use strict";
   if (window !== window.top) return;
@@ -21,34 +21,44 @@
     channel.dispatchEvent(new CustomEvent("reply", { detail: id + ":" + text }));
   }
 
-  // The call waiting for its payload, which the page API sends right after it.
+  // What the shell reads in the message's `kind`, by the page API's letter for it.
+  const KINDS = { __proto__: null, j: "application/json", b: "application/octet-stream", f: "text-fields" };
+
+  // The call waiting for its texts, which the page API sends right after it.
   let pending = null;
 
-  // id ":" kind ":" length of the command ":" command
+  // id ":" kind ":" how many texts follow ":" length of the command ":" command
   function onCall(event) {
     pending = null;
     const text = event.detail;
     if (typeof text !== "string") return;
-    const first = text.indexOf(":");
-    const second = text.indexOf(":", first + 1);
-    const third = text.indexOf(":", second + 1);
-    if (first < 0 || second < 0 || third < 0) return;
-    const length = Number(text.slice(second + 1, third));
-    if (third + 1 + length !== text.length) return;
-    pending = {
-      id: text.slice(0, first),
-      kind: text.slice(first + 1, second) === "b" ? "application/octet-stream" : "application/json",
-      cmd: text.slice(third + 1),
-    };
+    const cuts = [];
+    let at = -1;
+    for (let i = 0; i < 4; i++) {
+      at = text.indexOf(":", at + 1);
+      if (at < 0) return;
+      cuts.push(at);
+    }
+    const kind = KINDS[text.slice(cuts[0] + 1, cuts[1])];
+    const count = Number(text.slice(cuts[1] + 1, cuts[2]));
+    const length = Number(text.slice(cuts[2] + 1, cuts[3]));
+    if (kind === undefined || !(count >= 1) || cuts[3] + 1 + length !== text.length) return;
+    pending = { id: text.slice(0, cuts[0]), kind: kind, cmd: text.slice(cuts[3] + 1), count: count, texts: [] };
   }
 
   function onPayload(event) {
     const call = pending;
+    const text = event.detail;
+    if (call === null || typeof text !== "string") {
+      pending = null;
+      return;
+    }
+    call.texts.push(text);
+    if (call.texts.length < call.count) return;
     pending = null;
-    const payload = event.detail;
-    if (call === null || typeof payload !== "string") return;
     const id = call.id;
-    const message = { cmd: call.cmd, key: invokeKey, kind: call.kind, payload: payload };
+    const message = { cmd: call.cmd, key: invokeKey, kind: call.kind, payload: call.texts[0] };
+    if (call.kind === KINDS.f) message.values = call.texts.slice(1);
     let posted;
     try {
       posted = handler.postMessage(message);

@@ -13,6 +13,9 @@
   const apply = Reflect.apply;
   const describe = Object.getOwnPropertyDescriptor;
   const protoOf = Object.getPrototypeOf;
+  const keysOf = Object.keys;
+  const isArray = Array.isArray;
+  const ObjectProto = Object.prototype;
   const getterOf = function (owner, name) { return describe(owner, name).get; };
   const methodOf = function (owner, name) { return describe(owner, name).value; };
 
@@ -29,6 +32,7 @@
   const StringCtor = String;
   const stringSlice = methodOf(String.prototype, "slice");
   const stringIndexOf = methodOf(String.prototype, "indexOf");
+  const isWellFormed = typeof String.prototype.isWellFormed === "function" ? String.prototype.isWellFormed : null;
   const isView = ArrayBuffer.isView;
   const bufferLength = getterOf(ArrayBuffer.prototype, "byteLength");
   const TypedArrayProto = protoOf(Uint8Array.prototype);
@@ -181,18 +185,50 @@
     settle(apply(stringSlice, text, [cut + 1]));
   });
 
-  // The request: a "call" event with the call number, kind (j or b), the command's length and
-  // the command, then at once a "payload" event with the payload alone, so that an installer
-  // piece of megabytes crosses as the text it is, never copied into one with the header.
+  // What the message road carries for a call besides its header: the texts that follow it.
+  //   j  the JSON text of the arguments;
+  //   b  the bytes in base64;
+  //   f  arguments that are a plain object whose members are all texts: the JSON text of the
+  //      members' names, then each member's text as it is. JSON.stringify of such an object
+  //      reads what this reads (toJSON, then the names and each value once), so the shell
+  //      rebuilds the very arguments the JSON text would have given it, and an installer piece
+  //      of megabytes is neither copied into a JSON text here nor read back out of one there.
+  //      A text that is not well formed (a lone surrogate) goes the JSON way, as does any other
+  //      argument, so that it meets the same refusal as on the scheme road.
+  function textFields(args) {
+    if (isWellFormed === null || args === null || typeof args !== "object" || isArray(args)) return null;
+    const proto = protoOf(args);
+    if ((proto !== ObjectProto && proto !== null) || args.toJSON !== undefined) return null;
+    const names = keysOf(args);
+    const count = names.length;
+    const texts = { __proto__: null, length: count + 1 };
+    let namesText = "[";
+    for (let i = 0; i < count; i++) {
+      const name = names[i];
+      const value = args[name];
+      if (typeof value !== "string" || !apply(isWellFormed, value, []) || !apply(isWellFormed, name, [])) return null;
+      namesText += (i ? "," : "") + stringify(name);
+      texts[i + 1] = value;
+    }
+    texts[0] = namesText + "]";
+    return texts;
+  }
+
+  function oneText(text) {
+    return { __proto__: null, length: 1, 0: text };
+  }
+
+  // The request: a "call" event with the call number, the kind (j, b or f above), how many
+  // texts follow, the command's length and the command; then at once one "payload" event for
+  // each text, so that each crosses as the text it is, never copied into one with the header.
   // The reply: the call number, then the shell's answer as JSON text, or "!" and why the
   // message world could not post the call.
-  function viaChannel(command, bytes, json, answered, failed) {
+  function viaChannel(command, kind, texts, answered, failed) {
     if (!channelOpen) {
       failed(new ErrorCtor("the IPC channel is not available"));
       return;
     }
     const id = StringCtor(nextCall++);
-    const payload = bytes !== null ? base64Of(bytes) : json;
     waiting[id] = function (text) {
       if (apply(stringSlice, text, [0, 1]) === "!") {
         failed(new ErrorCtor(apply(stringSlice, text, [1])));
@@ -207,22 +243,38 @@
       }
       answered(reply.ok, reply.value);
     };
-    const request = id + ":" + (bytes !== null ? "b" : "j") + ":" + command.length + ":" + command;
+    const count = texts.length;
+    const request = id + ":" + kind + ":" + count + ":" + command.length + ":" + command;
     apply(dispatchEvent, channel, [new CustomEventCtor("call", { __proto__: null, detail: request })]);
-    apply(dispatchEvent, channel, [new CustomEventCtor("payload", { __proto__: null, detail: payload })]);
+    for (let i = 0; i < count; i++) {
+      apply(dispatchEvent, channel, [new CustomEventCtor("payload", { __proto__: null, detail: texts[i] })]);
+    }
+  }
+
+  // The message road's form of a call whose JSON text, if any, is already made.
+  function channelCall(command, bytes, json, answered, failed) {
+    if (bytes !== null) viaChannel(command, "b", oneText(base64Of(bytes)), answered, failed);
+    else viaChannel(command, "j", oneText(json), answered, failed);
   }
 
   function invoke(command, args) {
     return new PromiseCtor(function (resolve, reject) {
       const name = typeof command === "string" ? command : StringCtor(command);
       const bytes = asBytes(args);
-      const json = bytes !== null ? null : stringify(args === undefined ? { __proto__: null } : args);
       const answered = function (ok, value) {
         if (ok === true) resolve(value);
         else reject(value);
       };
+      if (schemeBlocked && bytes === null) {
+        const texts = textFields(args);
+        if (texts !== null) {
+          viaChannel(name, "f", texts, answered, reject);
+          return;
+        }
+      }
+      const json = bytes !== null ? null : stringify(args === undefined ? { __proto__: null } : args);
       if (schemeBlocked) {
-        viaChannel(name, bytes, json, answered, reject);
+        channelCall(name, bytes, json, answered, reject);
         return;
       }
       viaScheme(name, bytes, json, answered, function (error) {
@@ -231,7 +283,7 @@
           return;
         }
         schemeBlocked = true;
-        viaChannel(name, bytes, json, answered, reject);
+        channelCall(name, bytes, json, answered, reject);
       });
     });
   }

@@ -2,7 +2,9 @@
 // in the shell's own script world, where only the shell's script of the top frame runs, so every
 // message comes from the page the top frame shows, and that page's address is the caller. The
 // script posts {cmd, key, kind, payload}; payload is the JSON text of the arguments or the bytes
-// in base64. The reply is the answer's JSON text, which the script hands on as it is.
+// in base64, or, for arguments that are an object of text members alone, the JSON text of the
+// members' names, with the texts in `values`. The reply is the answer's JSON text, which the
+// script hands on as it is.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "ipc/answer.h"
 #include "ipc/caller.h"
 #include "ipc/decode.h"
+#include "ipc/json_text.h"
 #include "roads/ascii_text.h"
 #include "roads/responder_state.h"
 #include "roads/roads.h"
@@ -31,8 +34,7 @@ namespace {
 // same transfer read with jsc_value_to_string, in 4 MiB pieces by about 20 MB. That one writes
 // into memory that is given back at once, but its text ends at a NUL; the text is the whole
 // string when it is as many ASCII bytes as the string has code units.
-GBytesPtr string_member_bytes(JSCValue* object, const char* name) {
-  auto value = GRef<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+GBytesPtr string_bytes(const GRef<JSCValue>& value) {
   if (!value || !jsc_value_is_string(value.get())) return nullptr;
   std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(value.get()), g_free);
   auto length = GRef<JSCValue>::adopt(jsc_value_object_get_property(value.get(), "length"));
@@ -46,6 +48,10 @@ GBytesPtr string_member_bytes(JSCValue* object, const char* name) {
   return GBytesPtr(jsc_value_to_string_as_bytes(value.get()));
 }
 
+GBytesPtr string_member_bytes(JSCValue* object, const char* name) {
+  return string_bytes(GRef<JSCValue>::adopt(jsc_value_object_get_property(object, name)));
+}
+
 std::span<const std::uint8_t> bytes_of(const GBytesPtr& bytes) {
   gsize size = 0;
   const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes.get(), &size));
@@ -57,6 +63,38 @@ std::optional<std::string> string_member(JSCValue* object, const char* name) {
   if (!bytes) return std::nullopt;
   const auto text = bytes_of(bytes);
   return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+// The kind of arguments that only this road carries.
+constexpr std::string_view kTextFieldsKind = "text-fields";
+
+// The arguments object rebuilt from its members' names (a JSON array of texts) and their texts,
+// as parsing the object's JSON text would have built it.
+telmi::expected<Body, std::string> text_fields_body(JSCValue* message) {
+  const auto not_json = [] { return telmi::unexpected(std::string("the arguments are not valid JSON")); };
+  const GBytesPtr names_text = string_member_bytes(message, "payload");
+  auto values = GRef<JSCValue>::adopt(jsc_value_object_get_property(message, "values"));
+  if (!names_text || !values || !jsc_value_is_array(values.get())) {
+    return telmi::unexpected(std::string("the arguments are missing"));
+  }
+  auto names = ipc::parse_json_text(bytes_of(names_text), 1);
+  if (!names || !names->is_array()) return not_json();
+  auto count = GRef<JSCValue>::adopt(jsc_value_object_get_property(values.get(), "length"));
+  if (!count || !jsc_value_is_number(count.get()) ||
+      jsc_value_to_double(count.get()) != static_cast<double>(names->size())) {
+    return not_json();
+  }
+  Json arguments = Json::object();
+  for (std::size_t i = 0; i < names->size(); ++i) {
+    const Json& name = (*names)[i];
+    const GBytesPtr text = string_bytes(
+        GRef<JSCValue>::adopt(jsc_value_object_get_property_at_index(values.get(), static_cast<guint>(i))));
+    if (!name.is_string() || !text) return not_json();
+    const auto bytes = bytes_of(text);
+    arguments[name.get_ref<const std::string&>()] =
+        std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  return Body{std::move(arguments)};
 }
 
 // The payload: JSON text for the JSON kind, base64 text for bytes.
@@ -121,12 +159,14 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
       std::move(responder).reject("invalid IPC call: the call names no command");
       return TRUE;
     }
-    const auto kind = ipc::body_kind(string_member(message, "kind"));
+    const auto kind_text = string_member(message, "kind");
+    const bool text_fields = kind_text == kTextFieldsKind;
+    const auto kind = text_fields ? ipc::BodyKind::Json : ipc::body_kind(kind_text);
     if (!kind) {
       std::move(responder).reject("invalid IPC call: " + kind.error());
       return TRUE;
     }
-    auto body = payload_body(message, *kind);
+    auto body = text_fields ? text_fields_body(message) : payload_body(message, *kind);
     if (!body) {
       std::move(responder).reject("invalid IPC call: " + body.error());
       return TRUE;
