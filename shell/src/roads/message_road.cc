@@ -58,11 +58,15 @@ std::span<const std::uint8_t> bytes_of(const GBytesPtr& bytes) {
   return {data, data != nullptr ? size : 0};
 }
 
+std::string text_of(const GBytesPtr& bytes) {
+  const auto text = bytes_of(bytes);
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
 std::optional<std::string> string_member(JSCValue* object, const char* name) {
   const GBytesPtr bytes = string_member_bytes(object, name);
   if (!bytes) return std::nullopt;
-  const auto text = bytes_of(bytes);
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+  return text_of(bytes);
 }
 
 // The kind of arguments that only this road carries.
@@ -90,9 +94,7 @@ telmi::expected<Body, std::string> text_fields_body(JSCValue* message) {
     const GBytesPtr text = string_bytes(
         GRef<JSCValue>::adopt(jsc_value_object_get_property_at_index(values.get(), static_cast<guint>(i))));
     if (!name.is_string() || !text) return not_json();
-    const auto bytes = bytes_of(text);
-    arguments[name.get_ref<const std::string&>()] =
-        std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    arguments[name.get_ref<const std::string&>()] = text_of(text);
   }
   return Body{std::move(arguments)};
 }
@@ -110,9 +112,9 @@ telmi::expected<Body, std::string> payload_body(JSCValue* message, ipc::BodyKind
   std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
   gint state = 0;
   guint save = 0;
-  const gsize size = g_base64_decode_step(reinterpret_cast<const gchar*>(text.data()), text.size(), bytes.data(),
-                                          &state, &save);
-  return ipc::decode_body(kind, std::span<const std::uint8_t>(bytes).first(size));
+  bytes.resize(g_base64_decode_step(reinterpret_cast<const gchar*>(text.data()), text.size(), bytes.data(), &state,
+                                    &save));
+  return Body{std::move(bytes)};
 }
 
 Responder message_responder(const std::shared_ptr<WindowCore>& window, JSCValue* message,

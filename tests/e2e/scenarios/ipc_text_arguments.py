@@ -43,7 +43,7 @@ async function round() {
     let answer;
     try { answer = {ok: await api.core.invoke('plugin:event|emit', args)}; }
     catch (e) { answer = {err: String(e)}; }
-    await new Promise((done) => setTimeout(done, 30));    // the event, if any, comes before the answer
+    await new Promise((done) => setTimeout(done, 30));    // the event travels apart from the answer
     out[name] = {answer: answer, delivered: shown(delivered)};
   }
   return out;
