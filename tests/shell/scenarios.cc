@@ -204,7 +204,8 @@ void no_key(const App& app) {
 
 // Arguments that hold a NUL and more text after the JSON are not JSON on the message road
 // either. Only the shell's own world reaches the handler, so the scenario puts itself there,
-// between the page API's half and the handler, and changes the payload of one call.
+// between the page API's half and the handler, and makes one call's arguments such a JSON text
+// (the page API would have sent the empty object as its members, not as JSON text).
 void nul_payload(const App& app) {
   app.listen_native("report", [app](const Json& what) {
     if (what.contains("ready")) {
@@ -214,7 +215,10 @@ void nul_payload(const App& app) {
         static constexpr char kSwap[] = R"(
           const handler = window.webkit.messageHandlers.ipc, post = handler.postMessage.bind(handler);
           handler.postMessage = (message) => {
-            if (message.cmd === "plugin:app|version") message.payload = '{"text":"x"}\u0000garbage';
+            if (message.cmd === "plugin:app|version") {
+              message.kind = "application/json";
+              message.payload = '{"text":"x"}\u0000garbage';
+            }
             return post(message);
           };
           true)";
