@@ -102,7 +102,8 @@ def test_every_failed_hand_off_opens_the_start_address(s):
         assert su.signin_lines(app) == ["start: own sign-in (%s)" % word], (name, app.stderr())
         assert page["href"] == START_ADDRESS and not sessions(s, mark), (name, page)
         assert not s.platform.requests(host="other.telmi.test", since=mark), name
-        assert not s.platform.requests(path="/api/sso/ticket", since=mark) or name.startswith("ticket"), name
+        asks_ticket = any(path == "/api/sso/ticket" for path, _ in scripts)
+        assert not s.platform.requests(path="/api/sso/ticket", since=mark) or asks_ticket, name
         if after == "same":
             assert su.stored_text(s) == before, name
         elif after == "rotated":
