@@ -159,7 +159,8 @@ namespace {
 constexpr int kFillsTheScreen = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN;
 // Leaving such a state takes a state change and a burst of size changes, in which a window
 // manager may replay older sizes and a compositor hand the old size back some tens of
-// milliseconds later; the size is looked at once each burst has settled.
+// milliseconds later; the size is looked at 120 ms after the first of them, and again every
+// 120 ms until it is applied, the retries are spent or the time is up.
 constexpr int kHeldSizeRetries = 4;
 constexpr std::int64_t kHeldSizeMicroseconds = 1'000'000;
 constexpr guint kSettledMilliseconds = 120;
@@ -167,16 +168,29 @@ constexpr guint kSettledMilliseconds = 120;
 gboolean check_held_size(gpointer data) noexcept {
   const auto core = static_cast<std::weak_ptr<WindowCore>*>(data)->lock();
   if (!core || core->window == nullptr || !core->held_size) return G_SOURCE_REMOVE;
-  auto& held = *core->held_size;
-  held.check_source = 0;
-  if (fills_the_screen(*core) || held.retries == 0 || content_size(*core) == held.size) return G_SOURCE_REMOVE;
+  WindowCore& w = *core;
+  auto& held = *w.held_size;
+  if (fills_the_screen(w)) {
+    held.check_source = 0;
+    return G_SOURCE_REMOVE;
+  }
+  if (content_size(w) == held.size || held.retries == 0 || g_get_monotonic_time() > held.until_us) {
+    // Applied, or answered for good with a size of the window manager's own (a minimum, the
+    // screen): nothing is pending any more, and a later change of size is the user's.
+    held.check_source = 0;
+    w.held_size.reset();
+    w.pending_size.reset();
+    return G_SOURCE_REMOVE;
+  }
   --held.retries;
   // The toolkit sends no request for the size it asked for last, even when the compositor has
   // since handed another one back: then it is asked for one pixel wider first.
   const bool same_again = held.last_request == held.size;
   held.last_request = {held.size.first + (same_again ? 1 : 0), held.size.second};
-  gtk_window_resize(core->window, held.last_request.first, held.last_request.second);
-  return G_SOURCE_REMOVE;
+  gtk_window_resize(w.window, held.last_request.first, held.last_request.second);
+  // A size the toolkit bounds to the window's minimum brings no change and so no event: the
+  // next look comes on its own.
+  return G_SOURCE_CONTINUE;
 }
 
 // Forgets the held size with the look at it that may still be due, which would otherwise spend

@@ -152,6 +152,7 @@ Status WindowRef::close() const {
 
 Status WindowRef::set_decorations(bool on) const {
   return on_window(core_, [on, weak = core_](WindowCore& w) -> Status {
+    if ((gtk_window_get_decorated(w.window) != FALSE) == on) return ok();
     const auto content = detail::logical_inner_size(w);
     gtk_window_set_decorated(w.window, on ? TRUE : FALSE);
     // Where the toolkit draws the title bar and shadow itself (Wayland), they belong to the

@@ -62,7 +62,7 @@ def test_every_op_as_the_page_sees_it(s):
     if window:
         assert not ({"FULLSCREEN", "MAXIMIZED_VERT", "MAXIMIZED_HORZ"} & window.state()), window.state()
 
-    # The main window's minimum holds a small size back; a fraction is rounded by the toolkit.
+    # The main window's minimum holds a small size back; a fraction is rounded to whole pixels.
     assert step(["telmi_window_ctl", {"op": "size", "width": 100, "height": 100}]) == [ok()]
     step.wait_view(inner_is((480, 360)), "the minimum 480 x 360")
     assert step(["telmi_window_ctl", {"op": "size", "width": 1000.6, "height": 700}]) == [ok()]
