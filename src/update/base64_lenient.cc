@@ -71,9 +71,9 @@ std::optional<std::size_t> decode_into(std::string_view text, std::uint8_t* cons
 
 }  // namespace
 
-std::optional<DecodedBytes> decode_base64_lenient(std::string_view text) {
+std::optional<std::vector<std::uint8_t>> decode_base64_lenient(std::string_view text) {
   // Every four characters make at most three bytes, skipped ones none.
-  DecodedBytes out(text.size() / 4 * 3 + 3);
+  std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
   const auto size = decode_into(text, out.data(), out.data() + out.size());
   if (!size) return std::nullopt;
   out.resize(*size);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,34 +13,10 @@ namespace telmi::update {
 
 inline constexpr std::string_view kBadBase64 = "bad base64";
 
-// Leaves the bytes of a sized vector unwritten: the decoder writes every byte it keeps, and
-// zero-filling a multi-megabyte piece first would touch all of it twice.
-template <class T>
-struct UnfilledAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UnfilledAllocator<U>;
-  };
-  UnfilledAllocator() = default;
-  template <class U>
-  explicit UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* place) noexcept {
-    ::new (static_cast<void*>(place)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* place, Args&&... args) {
-    std::allocator_traits<std::allocator<T>>::construct(static_cast<std::allocator<T>&>(*this), place,
-                                                        std::forward<Args>(args)...);
-  }
-};
-
-using DecodedBytes = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
-
 // Decodes `text`: tab, line feed, carriage return and space are skipped; the first "=" ends
 // the input; any other byte outside the standard alphabet fails. Bits left over at the end
 // (fewer than 8) are dropped unchecked.
-std::optional<DecodedBytes> decode_base64_lenient(std::string_view text);
+std::optional<std::vector<std::uint8_t>> decode_base64_lenient(std::string_view text);
 
 // The same reading, with the bytes written over the front of `text` itself (they never overtake
 // the symbols still to be read), so that a multi-megabyte piece needs no second buffer. The

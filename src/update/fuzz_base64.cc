@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> expected;
   const bool valid = reference(text, expected);
   if (decoded.has_value() != valid) std::abort();
-  if (valid && !std::equal(decoded->begin(), decoded->end(), expected.begin(), expected.end())) std::abort();
+  if (valid && *decoded != expected) std::abort();
   std::string in_place(text);
   const auto over = telmi::update::decode_base64_lenient_in_place(in_place);
   if (over.has_value() != valid) std::abort();

@@ -74,12 +74,7 @@ TEST_F(InstallerSignature, KeysMustBeEd25519) {
   EXPECT_FALSE(load_public_key("not a key"));
   Pkey rsa(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t{2048}));
   ASSERT_TRUE(rsa);
-  BIO* bio = BIO_new(BIO_s_mem());
-  PEM_write_bio_PUBKEY(bio, rsa.get());
-  char* data = nullptr;
-  const long length = BIO_get_mem_data(bio, &data);
-  const auto loaded = load_public_key(std::string_view(data, static_cast<std::size_t>(length)));
-  BIO_free(bio);
+  const auto loaded = load_public_key(testing::public_key_pem(rsa.get()));
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error(), "not an Ed25519 key");
 }

@@ -91,6 +91,11 @@ TEST_F(UpdateCommands, ChunkAndInstallBeforeAnyBeginChangeNothing) {
   run({{kChunk, kAbc, err("no download in progress")},
        {kChunk, R"({"data": "-"})", err("bad base64")},
        {kChunk, R"({"data": ""})", err("no download in progress")},
+       {kChunk, "{}",
+        err("invalid args `data` for command `telmi_update_chunk`: "
+            "command telmi_update_chunk missing required key data")},
+       {kChunk, R"({"data": 5})",
+        err("invalid args `data` for command `telmi_update_chunk`: invalid type: integer `5`, expected a string")},
        {kInstall, "{}", err("no download in progress")}});
   EXPECT_FALSE(std::filesystem::exists(dir_ / "telmi-update"));
 }
@@ -169,7 +174,8 @@ TEST_F(UpdateCommands, SizeChecksComeBeforeThePublishersKey) {
   run({{kBegin, R"({"filename": "a.deb"})", ok(path("a.deb"))}, {kChunk, kAbc, ok(3), progress(3, 0, -1)},
        {"grow a.deb"}});
   EXPECT_EQ(shown(install_with_a_key_that_does_not_load()), "err incomplete download");
-  run({{kBegin, R"({"filename": "a.deb", "total": 2})", ok(path("a.deb"))}, {kChunk, kAbc, ok(3), progress(3, 2, 100)}});
+  run({{kBegin, R"({"filename": "a.deb", "total": 2})", ok(path("a.deb"))},
+       {kChunk, kAbc, ok(3), progress(3, 2, 100)}});
   EXPECT_EQ(shown(install_with_a_key_that_does_not_load()), "err size mismatch");
   run({{kBegin, R"({"filename": "a.deb"})", ok(path("a.deb"))}, {kChunk, kAbc, ok(3), progress(3, 0, -1)}});
   EXPECT_EQ(shown(install_with_a_key_that_does_not_load()), shown(err(update::kSignatureInvalid)));

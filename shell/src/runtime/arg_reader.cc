@@ -127,20 +127,19 @@ float nearest_float(double value) noexcept {
   return static_cast<float>(value);
 }
 
-Taken<std::string_view> required_text_view(ArgSource source, std::string_view key) {
+Taken<const Json*> required_text_member(ArgSource source, std::string_view key) {
   auto found = required_value(source, key);
   if (!found) return telmi::unexpected(std::move(found).error());
-  const Json& value = **found;
-  if (!value.is_string()) {
-    return telmi::unexpected(argument_error(source.command, key, type_mismatch(value, "a string")));
+  if (!(*found)->is_string()) {
+    return telmi::unexpected(argument_error(source.command, key, type_mismatch(**found, "a string")));
   }
-  return std::string_view(value.get_ref<const std::string&>());
+  return found;
 }
 
 Taken<std::string> required_text(ArgSource source, std::string_view key) {
-  auto text = required_text_view(source, key);
+  auto text = required_text_member(source, key);
   if (!text) return telmi::unexpected(std::move(text).error());
-  return std::string(*text);
+  return (*text)->get<std::string>();
 }
 
 Taken<std::optional<std::string>> optional_text(ArgSource source, std::string_view key) {

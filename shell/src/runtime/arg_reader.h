@@ -24,8 +24,8 @@ template <class T>
 using Taken = telmi::expected<T, std::string>;
 
 Taken<std::string> required_text(ArgSource source, std::string_view key);
-// The same text without a copy, valid as long as the body it was read from.
-Taken<std::string_view> required_text_view(ArgSource source, std::string_view key);
+// The member itself, once it is known to be a string: for a caller that takes the text out.
+Taken<const nlohmann::json*> required_text_member(ArgSource source, std::string_view key);
 Taken<std::optional<std::string>> optional_text(ArgSource source, std::string_view key);
 Taken<std::optional<double>> optional_number(ArgSource source, std::string_view key);
 Taken<std::optional<float>> optional_float(ArgSource source, std::string_view key);

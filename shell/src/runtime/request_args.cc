@@ -19,11 +19,10 @@ telmi::expected<std::string, std::string> required_text(const Request& r, std::s
 }
 
 telmi::expected<std::string, std::string> take_required_text(Request& r, std::string_view key) {
-  auto text = argread::required_text_view(source_of(r), key);
+  auto text = argread::required_text_member(source_of(r), key);
   if (!text) return telmi::unexpected(std::move(text).error());
-  // Found and a string, inside arguments that r owns and lets change.
-  auto& value = const_cast<Json&>(**argread::required_value(source_of(r), key));
-  return std::move(value.get_ref<std::string&>());
+  // The member lies inside arguments that r owns and lets change.
+  return std::move(const_cast<Json*>(*text)->get_ref<std::string&>());
 }
 
 telmi::expected<std::optional<std::string>, std::string> optional_text(const Request& r, std::string_view key) {
