@@ -275,6 +275,7 @@ void BasicUrlParser::append_run(const ByteSet& set, IsStop is_stop) {
     if (i >= n || is_stop(input_[i])) break;
     append_encoded(out(), static_cast<unsigned char>(input_[i]), set);
     ++i;
+    if (out().size() > kMaxUrlBytes) i = n;  // as below, before a long run of them grows it first
   }
   // Percent-encoding makes the output up to three times the input: once it can no longer give
   // a URL that fits, the rest of the input is skipped and the parse fails when it returns.
